@@ -1,0 +1,31 @@
+// Orbit arithmetic: an orbit to a point, the step rows of the held buttons, and the mouse
+// drag and wheel. Every sum and product is formed in extended precision from the float
+// operands and rounded to float only where it is stored.
+#pragma once
+
+#include "orbit/input_types.h"
+#include "orbit/scene_state.h"
+
+// The clamp compares against this value; the bound written back is the float nearest to it.
+inline constexpr long double ElevationLimit = 1.570795L;
+inline constexpr float ElevationBound = 1.570795f;  // exactly 1.5707950592041015625
+
+// Limits an elevation to +-ElevationBound; a NaN elevation becomes the upper bound.
+void ClampElevation(float& elevation);
+
+// Writes x, y, z of the point on the orbit to point[0..2]:
+// x = cos(e) * (sin(a) * r), y = sin(e) * r, z = cos(e) * (cos(a) * r).
+void OrbitToPoint(float elevation, float azimuth, float radius, float* point);
+
+// Rows 1 to 6 of the step tick: the camera's Up, Down, Left, Right, "+" and "-".
+void ApplyCameraSteps(TSceneState& state);
+// Rows 7 to 12: the light's Up, Down, Left, Right, "+" and "-".
+void ApplyLightSteps(TSceneState& state);
+
+// Mouse on the view: a press records the position; a move applies the drags of the held
+// left and right buttons from the last recorded position and records the new one.
+void RecordPointer(TSceneState& state, int x, int y);
+void ApplyPointerMove(TSceneState& state, TShiftState shift, int x, int y);
+
+// One run of the wheel handler: only the sign of the delta and the held buttons count.
+void ApplyWheel(TSceneState& state, TShiftState shift, int wheelDelta);

@@ -1,0 +1,27 @@
+// The view panel's drawing surface and GL context, on EGL over the panel's own X11 window.
+// Each call stands for one step of the rendering set-up or teardown; none of them reports an
+// error except the two pixel-format steps.
+#pragma once
+
+#include "orbit/scene_state.h"
+
+// Takes the drawing surface of a native X11 window (xDisplay is the X display, a Display*).
+// Never fails: a display without EGL shows up as a failed pixel-format choice.
+PanelDCHandle GetDC(void* xDisplay, unsigned long xWindow);
+// Gives back the surface and everything the set-up took for it; accepts nullptr.
+void ReleaseDC(PanelDCHandle dc);
+
+// The closest EGL config to the request (window surface, desktop OpenGL, 16 colour bits,
+// 16 depth bits, no stencil) among those the window's visual can take: a number from 1 on,
+// or 0 when there is none.
+int ChoosePixelFormat(PanelDCHandle dc);
+// Makes the window surface with that config; false when it cannot be made.
+bool SetPixelFormat(PanelDCHandle dc, int pixelFormat);
+
+// A desktop OpenGL context with the fixed-function pipeline; nullptr when it cannot be made.
+RenderContextHandle CreateRenderContext(PanelDCHandle dc);
+// Makes the context current on the surface, or no context current when rc is nullptr.
+void MakeCurrent(PanelDCHandle dc, RenderContextHandle rc);
+void DeleteRenderContext(PanelDCHandle dc, RenderContextHandle rc);
+// Shows the back buffer; does nothing without a surface.
+void SwapBuffers(PanelDCHandle dc);
