@@ -20,11 +20,14 @@ install_missing_packages() {
         "${missing[@]}"
 }
 
+# configure_and_build [BUILD_DIR [CMAKE_ARGS...]]: the arguments count at the first configure.
 configure_and_build() {
-    if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-        cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja "$@"
+    local dir=${1:-$BUILD_DIR}
+    [ $# -gt 0 ] && shift
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
     fi
-    cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+    cmake --build "$dir" --parallel "$(nproc)"
 }
 
 # Starts a virtual X screen when there is no display, and stops it when the script ends.

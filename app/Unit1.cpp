@@ -1,0 +1,127 @@
+#include "app/Unit1.h"
+
+#include <QGuiApplication>
+
+#include "orbit/number_format.h"
+#include "orbit/orbit.h"
+#include "render/frame.h"
+#include "render/surface.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+void* XDisplay() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? static_cast<void*>(x11->display()) : nullptr;
+}
+
+void ShowPosition(TLabel* label, const float* point) {
+    label->SetCaption(PositionText(point[0], point[1], point[2], DecimalSeparator()));
+}
+
+}  // namespace
+
+bool SetupPixelFormat(PanelDCHandle dc) {
+    const int format = ChoosePixelFormat(dc);
+    if (format == 0) {
+        MessageBox("ChoosePixelFormat failed", "Error");
+        return false;
+    }
+    if (!SetPixelFormat(dc, format)) {
+        MessageBox("SetPixelFormat failed", "Error");
+        return false;
+    }
+    return true;
+}
+
+void TForm1::FormCreate(QObject* Sender) {
+    ResetSceneState();
+    SceneState.PanelDC = GetDC(XDisplay(), Panel1->Handle());
+    if (!SetupPixelFormat(SceneState.PanelDC)) {
+        Close();
+        return;
+    }
+    SceneState.RenderContext = CreateRenderContext(SceneState.PanelDC);
+    MakeCurrent(SceneState.PanelDC, SceneState.RenderContext);
+    SetClearColor();
+    Panel1Resize(Sender);
+    EnableFrameCapabilities();
+}
+
+void TForm1::FormClose(QObject*, TCloseAction&) {
+    if (SceneState.RenderContext) {
+        MakeCurrent(SceneState.PanelDC, nullptr);
+        DeleteRenderContext(SceneState.PanelDC, SceneState.RenderContext);
+    }
+    if (SceneState.PanelDC) ReleaseDC(SceneState.PanelDC);
+    // A tick still dispatched after this finds no surface and no context and draws nothing,
+    // instead of reaching what has been given back.
+    SceneState.RenderContext = nullptr;
+    SceneState.PanelDC = nullptr;
+}
+
+void TForm1::FormMouseWheel(QObject*, TShiftState Shift, int WheelDelta, QPoint, bool&) {
+    ApplyWheel(SceneState, Shift, WheelDelta);
+}
+
+void TForm1::Panel1MouseDown(QObject*, TMouseButton, TShiftState, int X, int Y) {
+    RecordPointer(SceneState, X, Y);
+}
+
+void TForm1::Panel1MouseMove(QObject*, TShiftState Shift, int X, int Y) {
+    ApplyPointerMove(SceneState, Shift, X, Y);
+}
+
+void TForm1::Panel1MouseUp(QObject*, TMouseButton, TShiftState, int, int) {}
+
+void TForm1::Panel1Resize(QObject*) { ApplyViewport(Panel1->PixelWidth(), Panel1->PixelHeight()); }
+
+// Each button holds one flag: set by a press of any mouse button, cleared by a release.
+#define HOLD_BUTTON(button, flag)                                                         \
+    void TForm1::button##MouseDown(QObject*, TMouseButton, TShiftState, int, int) {      \
+        SceneState.flag = true;                                                           \
+    }                                                                                     \
+    void TForm1::button##MouseUp(QObject*, TMouseButton, TShiftState, int, int) {        \
+        SceneState.flag = false;                                                          \
+    }
+
+HOLD_BUTTON(Button1, CameraZoomInHeld)
+HOLD_BUTTON(Button2, CameraZoomOutHeld)
+HOLD_BUTTON(Button3, CameraUpHeld)
+HOLD_BUTTON(Button4, CameraDownHeld)
+HOLD_BUTTON(Button5, CameraLeftHeld)
+HOLD_BUTTON(Button6, CameraRightHeld)
+HOLD_BUTTON(Button7, LightRightHeld)
+HOLD_BUTTON(Button8, LightUpHeld)
+HOLD_BUTTON(Button9, LightLeftHeld)
+HOLD_BUTTON(Button10, LightDownHeld)
+HOLD_BUTTON(Button11, LightZoomOutHeld)
+HOLD_BUTTON(Button12, LightZoomInHeld)
+
+#undef HOLD_BUTTON
+
+void TForm1::Timer1Timer(QObject*) { Draw(); }
+
+void TForm1::Timer2Timer(QObject*) {
+    ApplyCameraSteps(SceneState);
+    LookPos(SceneState.CameraElevation, SceneState.CameraAzimuth);
+    ApplyLightSteps(SceneState);
+    LightPos(SceneState.LightElevation, SceneState.LightAzimuth);
+}
+
+void TForm1::LookPos(float& elevation, float& azimuth) {
+    ClampElevation(elevation);
+    OrbitToPoint(elevation, azimuth, SceneState.CameraRadius, SceneState.EyePoint);
+    ShowPosition(Label4, SceneState.EyePoint);
+}
+
+void TForm1::LightPos(float& elevation, float& azimuth) {
+    ClampElevation(elevation);
+    OrbitToPoint(elevation, azimuth, SceneState.LightRadius, SceneState.LightPoint);
+    ShowPosition(Label8, SceneState.LightPoint);
+}
+
+void TForm1::Draw() { ::Draw(SceneState); }
+
+void TForm1::Svet() { ::Svet(SceneState); }

@@ -1,0 +1,308 @@
+// The window under real X input: held buttons, drags and the wheel, as a person's mouse and
+// keyboard give them. These tests move the one pointer of the display and hold a lock on it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include "app/tests/gui_test_support.h"
+#include "app/tests/x_input.h"
+#include "orbit/number_format.h"
+#include "orbit/orbit.h"
+
+namespace {
+
+class InputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = MakeForm1();
+        form->show();
+        ASSERT_TRUE(WaitFor([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+        form->activateWindow();
+        ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == form.get(); }));
+        // Park the pointer over the status strip, away from every handler.
+        Move(form->Panel3, {300, 9});
+        Pump(50);
+    }
+    void TearDown() override {
+        for (XInput::Button b : {XInput::Left, XInput::Middle, XInput::Right}) x.Release(b);
+        Pump(20);
+        form.reset();
+        Form1 = nullptr;
+    }
+
+    // Moves the pointer to a point given in a widget's coordinates.
+    void Move(QWidget* widget, QPoint p) { x.MoveTo(widget->mapToGlobal(p)); }
+    void Settle() { Pump(60); }  // long enough for the events and one step tick
+
+    // Waits for the next step tick to have run.
+    bool NextTick() {
+        form->Label4->SetCaption("");
+        return WaitFor([&] { return !form->Label4->text().isEmpty(); });
+    }
+
+    XInput x;
+    std::unique_ptr<TForm1> form;
+};
+
+// ---- Held buttons -------------------------------------------------------------------------
+
+TEST_F(InputTest, LeftPressOnUpHoldsUntilReleasedAnywhere) {
+    Move(form->Button3, {25, 25});
+    x.Press(XInput::Left);
+    ASSERT_TRUE(WaitFor([] { return SceneState.CameraUpHeld; }));
+    EXPECT_EQ(QApplication::focusWidget(), form->Button3) << "a left press takes the focus";
+    ASSERT_TRUE(WaitFor([] { return SceneState.CameraElevation > 0; })) << "the camera rises while held";
+
+    Move(form->Panel1, {300, 200});  // off the button, over the view
+    Settle();
+    EXPECT_TRUE(SceneState.CameraUpHeld);
+    x.Release(XInput::Left);
+    ASSERT_TRUE(WaitFor([] { return !SceneState.CameraUpHeld; }));
+    Settle();
+    const float stopped = SceneState.CameraElevation;
+    Settle();
+    EXPECT_EQ(SceneState.CameraElevation, stopped);
+}
+
+TEST_F(InputTest, RightOrMiddlePressReleasedOverTheViewStillEndsTheHold) {
+    for (XInput::Button b : {XInput::Right, XInput::Middle}) {
+        SCOPED_TRACE(b);
+        Move(form->Button12, {25, 25});
+        x.Press(b);
+        ASSERT_TRUE(WaitFor([] { return SceneState.LightZoomInHeld; }));
+        EXPECT_EQ(QApplication::focusWidget(), form->Button1) << "only a left press moves the focus";
+        Move(form->Panel1, {100, 100});
+        Settle();
+        x.Release(b);
+        EXPECT_TRUE(WaitFor([] { return !SceneState.LightZoomInHeld; }));
+        Move(form->Panel3, {300, 9});
+    }
+}
+
+TEST_F(InputTest, SecondMouseButtonOnAHeldButtonEndsTheHoldWithItsRelease) {
+    Move(form->Button6, {25, 25});
+    x.Press(XInput::Left);
+    ASSERT_TRUE(WaitFor([] { return SceneState.CameraRightHeld; }));
+    x.Press(XInput::Right);
+    x.Release(XInput::Right);
+    EXPECT_TRUE(WaitFor([] { return !SceneState.CameraRightHeld; }));
+    x.Release(XInput::Left);
+}
+
+TEST_F(InputTest, KeyboardActivationChangesNothing) {
+    form->Button3->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == form->Button3; }));
+    ASSERT_TRUE(NextTick());
+    const TSceneState before = SceneState;
+    for (XInput::Key key : {XInput::Space, XInput::Return}) {
+        x.KeyDown(key);
+        Settle();
+        EXPECT_FALSE(SceneState.CameraUpHeld);
+        x.KeyUp(key);
+    }
+    ASSERT_TRUE(NextTick());
+    EXPECT_EQ(SceneState.CameraElevation, before.CameraElevation);
+    EXPECT_EQ(form->Label4->text(), "0.00, 0.00, 20.00");
+
+    x.Tap(XInput::Tab);
+    EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == form->Button4; })) << "Tab moves among the buttons";
+}
+
+// ---- Drag on the view ---------------------------------------------------------------------
+
+TEST_F(InputTest, LeftDragOfOnePixelAndOfTwentyFive) {
+    Move(form->Panel1, {200, 200});
+    Settle();
+    x.Press(XInput::Left);
+    Settle();
+    Move(form->Panel1, {201, 200});
+    ASSERT_TRUE(WaitFor([] { return SceneState.CameraAzimuth != 0; }));
+    EXPECT_EQ(SceneState.CameraAzimuth, 0.100000001490116f);
+    x.Release(XInput::Left);
+    Settle();
+
+    ResetSceneState();
+    Move(form->Panel1, {100, 300});
+    Settle();
+    x.Press(XInput::Left);
+    Settle();
+    Move(form->Panel1, {125, 300});
+    ASSERT_TRUE(WaitFor([] { return SceneState.CameraAzimuth != 0; }));
+    EXPECT_EQ(SceneState.CameraAzimuth, 2.5f);
+    x.Release(XInput::Left);
+    ASSERT_TRUE(NextTick());
+    EXPECT_EQ(form->Label4->text().toStdString(),
+              PositionText(SceneState.EyePoint[0], SceneState.EyePoint[1], SceneState.EyePoint[2], '.'));
+    EXPECT_EQ(form->Label4->text(), "12.00, 0.00, -16.00");
+}
+
+TEST_F(InputTest, DragDownRaisesTheCameraAndLowersTheLight) {
+    const struct {
+        std::vector<XInput::Button> buttons;
+        float camera, light;
+    } cases[] = {
+        {{XInput::Left}, 1, 0},
+        {{XInput::Right}, 0, -1},
+        {{XInput::Left, XInput::Right}, 1, -1},
+        {{XInput::Middle}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.buttons.size() == 2 ? "both" : std::to_string(c.buttons[0]));
+        ResetSceneState();
+        Move(form->Panel1, {300, 100});
+        Settle();
+        for (auto b : c.buttons) x.Press(b);
+        Settle();
+        Move(form->Panel1, {300, 110});
+        Settle();
+        EXPECT_EQ(SceneState.CameraElevation, c.camera);
+        EXPECT_EQ(SceneState.LightElevation, c.light);
+        EXPECT_EQ(SceneState.LastMouseX, 300);
+        EXPECT_EQ(SceneState.LastMouseY, 110);
+        for (auto b : c.buttons) x.Release(b);
+        Settle();
+    }
+}
+
+TEST_F(InputTest, ModifierKeysNeitherDragNorChangeALeftDrag) {
+    Move(form->Panel1, {300, 100});
+    Settle();
+    x.KeyDown(XInput::Shift);
+    Move(form->Panel1, {320, 100});
+    Settle();
+    EXPECT_EQ(SceneState.CameraAzimuth, 0);
+    EXPECT_EQ(SceneState.LastMouseX, 320);
+
+    x.KeyDown(XInput::Control);
+    x.Press(XInput::Left);
+    Settle();
+    Move(form->Panel1, {330, 100});
+    Settle();
+    x.Release(XInput::Left);
+    x.KeyUp(XInput::Control);
+    x.KeyUp(XInput::Shift);
+    EXPECT_EQ(SceneState.CameraAzimuth, 1);
+}
+
+TEST_F(InputTest, ADragThatLeavesTheWindowKeepsCountingInFull) {
+    for (XInput::Button b : {XInput::Left, XInput::Right}) {
+        SCOPED_TRACE(b);
+        ResetSceneState();
+        Move(form->Panel1, {600, 200});
+        Settle();
+        x.Press(b);
+        Settle();
+        Move(form->Panel1, {900, 200});  // beyond the window's right edge
+        Settle();
+        Move(form->Panel1, {900, 700});  // and below it
+        Settle();
+        Move(form->Panel1, {620, 200});  // back over the view
+        Settle();
+        x.Release(b);
+        Settle();
+        const float azimuth = b == XInput::Left ? SceneState.CameraAzimuth : SceneState.LightAzimuth;
+        EXPECT_FLOAT_EQ(azimuth, 2) << "30 + 0 - 28 tenths: nothing lost outside";
+        EXPECT_EQ(SceneState.LastMouseX, 620);
+    }
+}
+
+// ---- Wheel --------------------------------------------------------------------------------
+
+TEST_F(InputTest, WheelWithAHeldButtonChangesItsRadiusOncePerNotch) {
+    const struct {
+        XInput::Button held;
+        float camera, light;
+    } cases[] = {
+        {XInput::Left, 20.2000008f, 20},
+        {XInput::Right, 20, 20.3500004f},
+    };
+    for (const auto& c : cases) {
+        ResetSceneState();
+        Move(form->Panel1, {300, 200});
+        Settle();
+        x.Press(c.held);
+        Settle();
+        x.Notch(XInput::WheelAway);
+        Settle();
+        x.Release(c.held);
+        EXPECT_EQ(SceneState.CameraRadius, c.camera);
+        EXPECT_EQ(SceneState.LightRadius, c.light);
+    }
+}
+
+TEST_F(InputTest, TenNotchesWithTheLeftButtonReadTwentyTwo) {
+    Move(form->Panel1, {300, 200});
+    Settle();
+    x.Press(XInput::Left);
+    Settle();
+    for (int i = 0; i < 10; ++i) x.Notch(XInput::WheelAway);
+    Settle();
+    x.Release(XInput::Left);
+    ASSERT_TRUE(NextTick());
+    EXPECT_EQ(form->Label4->text(), "0.00, 0.00, 22.00");
+}
+
+TEST_F(InputTest, WheelWithoutAHeldButtonOrWithoutADeltaChangesNothing) {
+    Move(form->Panel1, {300, 200});
+    Settle();
+    x.Notch(XInput::WheelAway);
+    x.Notch(XInput::WheelToward);
+    Settle();
+    EXPECT_EQ(SceneState.CameraRadius, 20);
+    EXPECT_EQ(SceneState.LightRadius, 20);
+
+    // A wheel event that carries no vertical turn (a horizontal wheel, say).
+    QWheelEvent flat(QPointF(10, 10), form->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(120, 0),
+                     Qt::LeftButton | Qt::RightButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(form->Panel1, &flat);
+    EXPECT_EQ(SceneState.CameraRadius, 20);
+    EXPECT_EQ(SceneState.LightRadius, 20);
+}
+
+TEST_F(InputTest, WheelTowardTheUserStopsAtTheFloors) {
+    SceneState.CameraRadius = 5.3f;
+    Move(form->Panel1, {300, 200});
+    Settle();
+    x.Press(XInput::Left);
+    Settle();
+    for (int i = 0; i < 5; ++i) x.Notch(XInput::WheelToward);
+    Settle();
+    x.Release(XInput::Left);
+    EXPECT_EQ(SceneState.CameraRadius, static_cast<float>(static_cast<float>(5.3f - 0.2L) - 0.2L));
+}
+
+TEST_F(InputTest, OneNotchRunsTheWheelHandlerOnceWherever) {
+    int runs = 0;
+    QObject::connect(form.get(), &TForm::OnMouseWheel,
+                     [&runs](QObject*, TShiftState, int, QPoint, bool& handled) {
+                         ++runs;
+                         EXPECT_FALSE(handled);
+                     });
+    const struct {
+        QWidget* TForm1::*over;
+        bool dragging;
+    } places[] = {
+        {(QWidget * TForm1::*)&TForm1::Panel1, false},  {(QWidget * TForm1::*)&TForm1::Button5, false},
+        {(QWidget * TForm1::*)&TForm1::Panel2, false},  {(QWidget * TForm1::*)&TForm1::Label6, false},
+        {(QWidget * TForm1::*)&TForm1::Panel1, true},
+    };
+    form->Button7->setFocus();
+    for (const auto& place : places) {
+        QWidget* w = form.get()->*place.over;
+        SCOPED_TRACE(w->objectName().toStdString() + (place.dragging ? " while dragging" : ""));
+        Move(w, {w->width() / 2, w->height() / 2});
+        Settle();
+        if (place.dragging) x.Press(XInput::Left);
+        Settle();
+        runs = 0;
+        x.Notch(XInput::WheelAway);
+        Settle();
+        EXPECT_EQ(runs, 1);
+        if (place.dragging) x.Release(XInput::Left);
+        Settle();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "app/tests/program_under_test.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <class Condition>
+bool Poll(int milliseconds, Condition condition) {
+    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!condition()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+}  // namespace
+
+ProgramUnderTest::ProgramUnderTest(const std::string& path, const std::vector<std::string>& env)
+    : display_(XOpenDisplay(nullptr)) {
+    if (!display_) throw std::runtime_error("no X display");
+    pid_ = fork();
+    if (pid_ == 0) {
+        for (const std::string& e : env) putenv(strdup(e.c_str()));
+        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+}
+
+ProgramUnderTest::~ProgramUnderTest() {
+    if (Running()) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    XCloseDisplay(display_);
+}
+
+bool ProgramUnderTest::Running() {
+    if (status_ != -1) return false;
+    int status;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return false;
+    }
+    return true;
+}
+
+int ProgramUnderTest::WaitForExit(int milliseconds) {
+    Poll(milliseconds, [&] { return !Running(); });
+    return status_;
+}
+
+std::vector<unsigned long> ProgramUnderTest::Windows() {
+    std::vector<unsigned long> found;
+    const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return found;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                               &items, &after, &data) == Success &&
+            data && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid_)
+            found.push_back(children[i]);
+        if (data) XFree(data);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+std::string ProgramUnderTest::TextOf(unsigned long window) {
+    const Atom netName = XInternAtom(display_, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display_, window, netName, 0, 1024, False, utf8, &type, &format, &items, &after,
+                           &data) == Success &&
+        data)
+        title.assign(reinterpret_cast<char*>(data), items);
+    if (data) XFree(data);
+    return title;
+}
+
+std::vector<std::string> ProgramUnderTest::WindowTitles() {
+    std::vector<std::string> titles;
+    for (unsigned long w : Windows()) titles.push_back(TextOf(w));
+    return titles;
+}
+
+unsigned long ProgramUnderTest::WaitForWindow(const std::string& title, int milliseconds) {
+    unsigned long window = 0;
+    Poll(milliseconds, [&] {
+        for (unsigned long w : Windows())
+            if (TextOf(w) == title) window = w;
+        return window != 0 || !Running();
+    });
+    return window;
+}
+
+void ProgramUnderTest::Close(unsigned long window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XSync(display_, False);
+}
+
+void ProgramUnderTest::PressReturnOn(unsigned long window) {
+    XWindowAttributes a;
+    XGetWindowAttributes(display_, window, &a);
+    XTestFakeMotionEvent(display_, -1, a.x + a.width / 2, a.y + a.height / 2, CurrentTime);
+    XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
+    const KeyCode key = XKeysymToKeycode(display_, XK_Return);
+    XTestFakeKeyEvent(display_, key, True, CurrentTime);
+    XTestFakeKeyEvent(display_, key, False, CurrentTime);
+    XSync(display_, False);
+}

@@ -1,0 +1,37 @@
+// The viewer as a separate process on the test's X display: started with extra environment,
+// its windows found through _NET_WM_PID, closed as a window manager's close box does.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+class ProgramUnderTest {
+public:
+    // Starts the program with these "NAME=value" entries added to the environment.
+    explicit ProgramUnderTest(const std::string& path, const std::vector<std::string>& env = {});
+    ~ProgramUnderTest();  // kills the program if it still runs
+
+    // The first mapped top-level window of the program whose title is the given one; 0 when
+    // none appears within the time.
+    unsigned long WaitForWindow(const std::string& title, int milliseconds = 10000);
+    // The titles of the program's mapped top-level windows now.
+    std::vector<std::string> WindowTitles();
+    std::string TextOf(unsigned long window);  // the window's title
+
+    // Asks the window to close (WM_DELETE_WINDOW).
+    void Close(unsigned long window);
+    // Presses and releases a key while the pointer rests on the window (X focus follows it).
+    void PressReturnOn(unsigned long window);
+
+    // The exit status, or -1 when the program has not ended within the time.
+    int WaitForExit(int milliseconds = 10000);
+    bool Running();
+
+private:
+    std::vector<unsigned long> Windows();
+    pid_t pid_;
+    int status_ = -1;
+    struct _XDisplay* display_;
+};

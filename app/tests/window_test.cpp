@@ -1,0 +1,405 @@
+// The main window on a real X display, with the rendering code replaced by a recorder.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLocale>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRawFont>
+#include <QTimer>
+#include <QWindow>
+
+#include "app/tests/fake_render.h"
+#include "app/tests/gui_test_support.h"
+#include "orbit/orbit.h"
+
+namespace {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fakeRender.Reset();
+        form = MakeForm1();
+    }
+    void TearDown() override {
+        form.reset();
+        Form1 = nullptr;
+    }
+    void ShowAndWait() {
+        form->show();
+        ASSERT_TRUE(WaitFor([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+    }
+    // Stops both timers so that the test gives every tick itself.
+    void StopTimers() {
+        form->Timer1->SetEnabled(false);
+        form->Timer2->SetEnabled(false);
+    }
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(WindowTest, ComponentsHaveTheirStoredPlacesCaptionsAndFonts) {
+    struct Row {
+        QWidget* TForm1::*field;
+        const char* parent;
+        int left, top, width, height;  // width -1: sized to its text
+        const char* caption;
+        const char* family;
+        int pixelSize;
+        bool bold;
+    };
+    const Row rows[] = {
+        {(QWidget * TForm1::*)&TForm1::Panel1, "Form1", 0, 18, 657, 462, "", "Tahoma", 11, false},
+        {(QWidget * TForm1::*)&TForm1::Panel2, "Form1", 0, 480, 657, 167, "", "Tahoma", 11, false},
+        {(QWidget * TForm1::*)&TForm1::Panel3, "Form1", 0, 0, 657, 18, "", "Tahoma", 11, false},
+        {(QWidget * TForm1::*)&TForm1::Label1, "Panel2", 48, 4, -1, 0, "Camera Position", "Comic Sans MS", 19, true},
+        {(QWidget * TForm1::*)&TForm1::Label2, "Panel2", 338, 6, -1, 0, "Light Position", "Comic Sans MS", 19, true},
+        {(QWidget * TForm1::*)&TForm1::Label3, "Panel2", 224, 6, -1, 0, "Zoom", "Comic Sans MS", 19, true},
+        {(QWidget * TForm1::*)&TForm1::Label5, "Panel2", 510, 6, -1, 0, "Zoom", "Comic Sans MS", 19, true},
+        {(QWidget * TForm1::*)&TForm1::Label9, "Panel2", 600, 48, -1, 0, "Label9", "Tahoma", 11, false},
+        {(QWidget * TForm1::*)&TForm1::Label4, "Panel3", 144, 0, -1, 0, "", "Comic Sans MS", 12, true},
+        {(QWidget * TForm1::*)&TForm1::Label6, "Panel3", 10, 0, -1, 0, "Позиция камеры:", "Comic Sans MS", 12, true},
+        {(QWidget * TForm1::*)&TForm1::Label7, "Panel3", 385, 0, -1, 0, "Позиция прожектора:", "Comic Sans MS", 12, true},
+        {(QWidget * TForm1::*)&TForm1::Label8, "Panel3", 521, 0, -1, 0, "", "Comic Sans MS", 12, true},
+        {(QWidget * TForm1::*)&TForm1::Button1, "Panel2", 224, 39, 50, 50, "+", "Tahoma", 24, true},
+        {(QWidget * TForm1::*)&TForm1::Button2, "Panel2", 224, 112, 50, 50, "-", "Tahoma", 24, true},
+        {(QWidget * TForm1::*)&TForm1::Button3, "Panel2", 88, 37, 50, 50, "Up", "Comic Sans MS", 16, true},
+        {(QWidget * TForm1::*)&TForm1::Button4, "Panel2", 88, 113, 50, 50, "Down", "Comic Sans MS", 16, true},
+        {(QWidget * TForm1::*)&TForm1::Button5, "Panel2", 32, 73, 50, 50, "Left", "Comic Sans MS", 16, true},
+        {(QWidget * TForm1::*)&TForm1::Button6, "Panel2", 144, 73, 50, 50, "Right", "Comic Sans MS", 16, true},
+        {(QWidget * TForm1::*)&TForm1::Button7, "Panel2", 430, 73, 50, 50, "Right", "Comic Sans MS", 16, true},
+        {(QWidget * TForm1::*)&TForm1::Button8, "Panel2", 374, 33, 50, 50, "Up", "Comic Sans MS", 16, true},
+        {(QWidget * TForm1::*)&TForm1::Button9, "Panel2", 317, 73, 50, 50, "Left", "Comic Sans MS", 16, true},
+        {(QWidget * TForm1::*)&TForm1::Button10, "Panel2", 374, 109, 50, 50, "Down", "Comic Sans MS", 16, true},
+        {(QWidget * TForm1::*)&TForm1::Button11, "Panel2", 508, 112, 50, 50, "-", "Tahoma", 24, true},
+        {(QWidget * TForm1::*)&TForm1::Button12, "Panel2", 508, 39, 50, 50, "+", "Tahoma", 24, true},
+    };
+    ShowAndWait();
+    for (const Row& row : rows) {
+        QWidget* w = form.get()->*row.field;
+        ASSERT_NE(w, nullptr);
+        const std::string name = w->objectName().toStdString();
+        SCOPED_TRACE(name);
+        EXPECT_EQ(w->parentWidget()->objectName().toStdString(), row.parent);
+        EXPECT_EQ(w->x(), row.left);
+        EXPECT_EQ(w->y(), row.top);
+        if (row.width >= 0) {
+            EXPECT_EQ(w->size(), QSize(row.width, row.height));
+        }
+        QString caption;
+        if (auto* label = qobject_cast<TLabel*>(w)) caption = label->text();
+        if (auto* button = qobject_cast<TButton*>(w)) caption = button->text();
+        EXPECT_EQ(caption.toStdString(), row.caption);
+        EXPECT_EQ(w->font().families().value(0).toStdString(), row.family);
+        EXPECT_EQ(w->font().pixelSize(), row.pixelSize);
+        EXPECT_EQ(w->font().bold(), row.bold);
+        if (auto* label = qobject_cast<TLabel*>(w); label && !label->text().isEmpty()) {
+            EXPECT_EQ(label->size(), label->sizeHint()) << "sized to its text";
+        }
+    }
+
+    EXPECT_EQ(form->windowTitle().toStdString(), "Сбылась мечта идиота (:");
+    EXPECT_EQ(form->size(), QSize(657, 647));
+    EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(form->minimumSize(), QSize(0, 0));
+    EXPECT_EQ(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
+TEST_F(WindowTest, ReadoutsAreRedAndTransparentAndCyrillicCaptionsHaveAFont) {
+    for (TLabel* label : {form->Label4, form->Label6, form->Label7, form->Label8}) {
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 0, 0)) << label->objectName().toStdString();
+        EXPECT_FALSE(label->autoFillBackground());
+    }
+    for (TLabel* label : {form->Label6, form->Label7}) {
+        const QRawFont cyrillic = QRawFont::fromFont(label->font(), QFontDatabase::Cyrillic);
+        ASSERT_TRUE(cyrillic.isValid()) << "no font for Cyrillic text";
+        for (QChar c : label->text())
+            EXPECT_TRUE(c == ' ' || c == ':' || cyrillic.supportsCharacter(c)) << "character " << int(c.unicode());
+    }
+}
+
+TEST_F(WindowTest, ButtonsAndReadoutsSayWhatTheyAreToAssistiveTechnology) {
+    StopTimers();
+    const struct {
+        QWidget* TForm1::*field;
+        const char* name;
+    } rows[] = {
+        {(QWidget * TForm1::*)&TForm1::Button1, "Camera closer"}, {(QWidget * TForm1::*)&TForm1::Button2, "Camera farther"},
+        {(QWidget * TForm1::*)&TForm1::Button3, "Camera up"},     {(QWidget * TForm1::*)&TForm1::Button4, "Camera down"},
+        {(QWidget * TForm1::*)&TForm1::Button5, "Camera left"},   {(QWidget * TForm1::*)&TForm1::Button6, "Camera right"},
+        {(QWidget * TForm1::*)&TForm1::Button7, "Light right"},   {(QWidget * TForm1::*)&TForm1::Button8, "Light up"},
+        {(QWidget * TForm1::*)&TForm1::Button9, "Light left"},    {(QWidget * TForm1::*)&TForm1::Button10, "Light down"},
+        {(QWidget * TForm1::*)&TForm1::Button11, "Light farther"}, {(QWidget * TForm1::*)&TForm1::Button12, "Light closer"},
+        {(QWidget * TForm1::*)&TForm1::Label4, "Camera position"}, {(QWidget * TForm1::*)&TForm1::Label8, "Light position"},
+    };
+    for (const auto& row : rows) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(form.get()->*row.field);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(QAccessible::Name).toStdString(), row.name);
+    }
+    EXPECT_EQ(form->Button3->text(), "Up") << "the caption stays";
+
+    SceneState.LightUpHeld = true;
+    form->Timer2Timer(form->Timer2);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form->Label4)->text(QAccessible::Description).toStdString(),
+              "0.00, 0.00, 20.00");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form->Label8)->text(QAccessible::Description).toStdString(),
+              "0.00, 2.00, 20.00");
+}
+
+TEST_F(WindowTest, TabOrderRunsThroughTheTwelveButtonsAndFocusStartsOnButton1) {
+    ShowAndWait();
+    EXPECT_EQ(form->focusWidget(), form->Button1);
+    TButton* order[] = {form->Button1, form->Button2, form->Button3,  form->Button4,
+                        form->Button5, form->Button6, form->Button7,  form->Button8,
+                        form->Button9, form->Button10, form->Button11, form->Button12};
+    for (int i = 0; i < 12; ++i) {
+        QWidget* next = order[i]->nextInFocusChain();
+        while (next && next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
+        EXPECT_EQ(next, order[(i + 1) % 12]) << "after Button" << i + 1;
+    }
+    for (QWidget* w : {(QWidget*)form->Panel1, (QWidget*)form->Panel2, (QWidget*)form->Panel3,
+                       (QWidget*)form->Label4})
+        EXPECT_EQ(w->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(WindowTest, ReadoutsAreEmptyUntilTheFirstStepTick) {
+    StopTimers();
+    ShowAndWait();
+    EXPECT_EQ(form->Label4->text(), "");
+    EXPECT_EQ(form->Label8->text(), "");
+    form->Timer2Timer(form->Timer2);
+    EXPECT_EQ(form->Label4->text(), "0.00, 0.00, 20.00");
+    EXPECT_EQ(form->Label8->text(), "0.00, 0.00, 20.00");
+    EXPECT_EQ(form->Label4->x(), 144);
+    EXPECT_EQ(form->Label8->x(), 521);
+}
+
+TEST_F(WindowTest, ReadoutGrowsAndShrinksToTheRightOfItsLeftEdge) {
+    StopTimers();
+    ShowAndWait();
+    form->Timer2Timer(form->Timer2);
+    const int start = form->Label4->width();
+    SceneState.CameraRadius = 1e30f;
+    SceneState.CameraElevation = -1.0f;
+    form->Timer2Timer(form->Timer2);
+    EXPECT_EQ(form->Label4->text(), "0.00, -8.4E29, 5.4E29");
+    EXPECT_GT(form->Label4->width(), start);
+    EXPECT_EQ(form->Label4->x(), 144);
+    SceneState.CameraRadius = 1;
+    SceneState.CameraElevation = 0;
+    form->Timer2Timer(form->Timer2);
+    EXPECT_EQ(form->Label4->text(), "0.00, 0.00, 1.00");
+    EXPECT_LT(form->Label4->width(), start);
+}
+
+// Counts what a widget is asked to do again.
+struct RepaintCounter : QObject {
+    int paints = 0, layouts = 0, resizes = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        if (e->type() == QEvent::LayoutRequest) ++layouts;
+        if (e->type() == QEvent::Resize) ++resizes;
+        return false;
+    }
+};
+
+TEST_F(WindowTest, AnUnchangedReadoutIsNeitherRelaidNorRepainted) {
+    StopTimers();
+    ShowAndWait();
+    form->Timer2Timer(form->Timer2);
+    Pump(100);
+    RepaintCounter counter;
+    for (TLabel* label : {form->Label4, form->Label8}) label->installEventFilter(&counter);
+    form->Panel3->installEventFilter(&counter);
+    for (int i = 0; i < 5; ++i) {
+        form->Timer2Timer(form->Timer2);
+        Pump(20);
+    }
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(counter.layouts, 0);
+    EXPECT_EQ(counter.resizes, 0);
+}
+
+TEST_F(WindowTest, AFlagHeldThroughNTicksGivesNSteps) {
+    StopTimers();
+    for (int n : {0, 1, 7}) {
+        ResetSceneState();
+        form->Button6->OnMouseDown(form->Button6, mbLeft, {ssLeft}, 5, 5);
+        for (int i = 0; i < n; ++i) form->Timer2Timer(form->Timer2);
+        form->Button6->OnMouseUp(form->Button6, mbLeft, {}, 5, 5);
+        form->Timer2Timer(form->Timer2);
+        float expected = 0;
+        for (int i = 0; i < n; ++i) expected = static_cast<float>(expected + 0.1L);
+        EXPECT_EQ(SceneState.CameraAzimuth, expected) << n << " ticks";
+    }
+}
+
+TEST_F(WindowTest, EachButtonHoldsItsOwnFlagForAnyMouseButton) {
+    StopTimers();
+    const struct {
+        TButton* TForm1::*button;
+        bool TSceneState::*flag;
+    } rows[] = {
+        {&TForm1::Button1, &TSceneState::CameraZoomInHeld},  {&TForm1::Button2, &TSceneState::CameraZoomOutHeld},
+        {&TForm1::Button3, &TSceneState::CameraUpHeld},      {&TForm1::Button4, &TSceneState::CameraDownHeld},
+        {&TForm1::Button5, &TSceneState::CameraLeftHeld},    {&TForm1::Button6, &TSceneState::CameraRightHeld},
+        {&TForm1::Button7, &TSceneState::LightRightHeld},    {&TForm1::Button8, &TSceneState::LightUpHeld},
+        {&TForm1::Button9, &TSceneState::LightLeftHeld},     {&TForm1::Button10, &TSceneState::LightDownHeld},
+        {&TForm1::Button11, &TSceneState::LightZoomOutHeld}, {&TForm1::Button12, &TSceneState::LightZoomInHeld},
+    };
+    for (const auto& row : rows) {
+        TButton* b = form.get()->*row.button;
+        for (TMouseButton mb : {mbLeft, mbRight, mbMiddle}) {
+            ResetSceneState();
+            b->OnMouseDown(b, mb, {}, 1, 1);
+            const bool* flags = &SceneState.CameraUpHeld;
+            for (int i = 0; i < 12; ++i)
+                EXPECT_EQ(flags[i], &flags[i] == &(SceneState.*row.flag)) << b->objectName().toStdString();
+            b->OnMouseUp(b, mb, {}, 1, 1);
+            EXPECT_FALSE(SceneState.*row.flag) << b->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(WindowTest, ViewPanelResizeRunsOnceForEachNewSize) {
+    ShowAndWait();
+    fakeRender.calls.clear();
+    form->resize(657, 747);
+    ASSERT_TRUE(WaitFor([&] { return form->Panel1->height() == 562; }));
+    Pump(50);
+    EXPECT_EQ(form->Panel2->geometry(), QRect(0, 580, 657, 167));
+    EXPECT_EQ(form->Panel3->geometry(), QRect(0, 0, 657, 18));
+    EXPECT_EQ(form->Button3->pos(), QPoint(88, 37));
+    EXPECT_EQ(fakeRender.Calls("ApplyViewport"), std::vector<std::string>{"ApplyViewport 657x562"});
+
+    fakeRender.calls.clear();
+    form->resize(657, 150);
+    ASSERT_TRUE(WaitFor([&] { return form->Panel1->height() == 0; }));
+    Pump(50);
+    EXPECT_EQ(form->Panel1->geometry(), QRect(0, 18, 657, 0));
+    EXPECT_EQ(fakeRender.Calls("ApplyViewport"), std::vector<std::string>{"ApplyViewport 657x0"});
+
+    fakeRender.calls.clear();
+    form->move(30, 40);  // moving changes no size
+    Pump(50);
+    EXPECT_TRUE(fakeRender.Calls("ApplyViewport").empty());
+}
+
+TEST_F(WindowTest, SetUpRunsInOrderAndShowingAddsNoResize) {
+    const std::vector<std::string> setUp = {
+        "ApplyViewport 657x462",  // the panel's native window comes into being for GetDC
+        "GetDC", "ChoosePixelFormat", "SetPixelFormat", "CreateRenderContext",
+        "MakeCurrent context", "SetClearColor", "ApplyViewport 657x462", "EnableFrameCapabilities"};
+    EXPECT_EQ(fakeRender.calls, setUp);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(SceneState.EyePoint[2], 20);
+    ShowAndWait();
+    Pump(50);
+    EXPECT_EQ(fakeRender.Calls("ApplyViewport").size(), 2u);
+    EXPECT_TRUE(WaitFor([] { return fakeRender.draws > 0; })) << "the frame timer draws";
+}
+
+TEST_F(WindowTest, ClosingGivesBackTheContextThenTheSurface) {
+    ShowAndWait();
+    fakeRender.calls.clear();
+    form->Close();
+    EXPECT_EQ(fakeRender.calls, (std::vector<std::string>{"MakeCurrent none", "DeleteRenderContext", "ReleaseDC"}));
+    EXPECT_EQ(fakeRender.liveDCs, 0);
+    EXPECT_TRUE(form->Closed());
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST(WindowWithoutContext, ClosingOnlyReleasesTheSurface) {
+    fakeRender.Reset();
+    fakeRender.failContext = true;
+    auto form = MakeForm1();
+    fakeRender.calls.clear();
+    form->Close();
+    EXPECT_EQ(fakeRender.calls, std::vector<std::string>{"ReleaseDC"});
+}
+
+// A failed pixel format: one modal box, the window closes without being shown.
+struct BoxSeen {
+    std::string text, caption;
+    int buttons = 0;
+    bool parentless = false;
+};
+
+TEST(WindowSetUpFailure, EachFailureShowsOneBoxAndClosesTheWindowUnshown) {
+    const struct {
+        bool failChoose, failSet;
+        const char* text;
+    } cases[] = {{true, false, "ChoosePixelFormat failed"}, {false, true, "SetPixelFormat failed"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        fakeRender.Reset();
+        fakeRender.failChoose = c.failChoose;
+        fakeRender.failSet = c.failSet;
+        std::vector<BoxSeen> seen;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&seen] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            seen.push_back({box->text().toStdString(), box->windowTitle().toStdString(),
+                            static_cast<int>(box->buttons().size()), box->parentWidget() == nullptr});
+            box->button(QMessageBox::Ok)->click();
+        });
+        poll.start(100);
+        auto form = MakeForm1();
+        poll.stop();
+
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text, c.text);
+        EXPECT_EQ(seen[0].caption, "Error");
+        EXPECT_EQ(seen[0].buttons, 1);
+        EXPECT_TRUE(seen[0].parentless);
+        EXPECT_TRUE(form->Closed());
+        EXPECT_FALSE(form->WasShown());
+        EXPECT_EQ(fakeRender.liveDCs, 0) << "the surface is given back";
+        EXPECT_TRUE(fakeRender.Calls("CreateRenderContext").empty());
+        EXPECT_GT(fakeRender.draws, 0) << "frame ticks ran while the box was open, harmlessly";
+    }
+}
+
+TEST(DecimalSeparator, FollowsALocaleChange) {
+    fakeRender.Reset();
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(qApp, &change);
+    EXPECT_EQ(DecimalSeparator(), ',');
+    auto form = MakeForm1();
+    form->Timer2Timer(form->Timer2);
+    EXPECT_EQ(form->Label4->text(), "0,00, 0,00, 20,00");
+
+    QLocale::setDefault(before);
+    QCoreApplication::sendEvent(qApp, &change);
+    form->Timer2Timer(form->Timer2);
+    EXPECT_EQ(form->Label4->text(), "0.00, 0.00, 20.00");
+}
+
+// The separator at start-up comes from the user's locale: the test runs itself again with
+// LC_ALL set and checks there.
+TEST(DecimalSeparator, AtStartUpComesFromTheEnvironment) {
+    const QByteArray expected = qgetenv("EXPECTED_DECIMAL_SEPARATOR");
+    if (!expected.isEmpty()) {
+        EXPECT_EQ(DecimalSeparator(), expected[0]);
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "de_DE.UTF-8");
+    env.insert("EXPECTED_DECIMAL_SEPARATOR", ",");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=DecimalSeparator.AtStartUpComesFromTheEnvironment"});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+}
+
+}  // namespace
