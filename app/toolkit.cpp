@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <cstdio>
 #include <cstdlib>
 #include <fpu_control.h>
 #include <vector>
@@ -400,6 +401,8 @@ int TApplication::Run() {
 // ---- Platform services --------------------------------------------------------------------
 
 void MessageBox(const char* text, const char* caption) {
+    // Also on the standard error, for whoever started the program from a terminal or a script.
+    std::fprintf(stderr, "%s: %s\n", caption, text);
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(caption), QString::fromUtf8(text),
                     QMessageBox::Ok);
     box.exec();

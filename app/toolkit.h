@@ -206,7 +206,7 @@ private:
 extern TApplication* Application;
 
 // A modal message box without owner: the text, the caption and one OK button. Its loop
-// delivers timer ticks while it is open.
+// delivers timer ticks while it is open. The message goes to the standard error as well.
 void MessageBox(const char* text, const char* caption);
 
 // Masks every floating-point exception for the whole process: a division by zero gives an

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -29,17 +31,28 @@ bool Poll(int milliseconds, Condition condition) {
     return true;
 }
 
+// The program's windows come and go while the test looks at them; a request about one that is
+// already gone fails with an X error, which only means it is gone.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 ProgramUnderTest::ProgramUnderTest(const std::string& path, const std::vector<std::string>& env)
     : display_(XOpenDisplay(nullptr)) {
     if (!display_) throw std::runtime_error("no X display");
+    XSetErrorHandler(IgnoreXError);
+    char path_template[] = "/tmp/program-stderr-XXXXXX";
+    const int err = mkstemp(path_template);
+    if (err < 0) throw std::runtime_error("no file for the program's standard error");
+    stderrPath_ = path_template;
     pid_ = fork();
     if (pid_ == 0) {
+        dup2(err, 2);
         for (const std::string& e : env) putenv(strdup(e.c_str()));
         execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    close(err);
 }
 
 ProgramUnderTest::~ProgramUnderTest() {
@@ -48,6 +61,18 @@ ProgramUnderTest::~ProgramUnderTest() {
         waitpid(pid_, nullptr, 0);
     }
     XCloseDisplay(display_);
+    unlink(stderrPath_.c_str());
+}
+
+std::vector<std::string> ProgramUnderTest::WindowsSeen() const {
+    std::vector<std::string> titles;
+    for (const auto& [window, title] : seen_) titles.push_back(title);
+    return titles;
+}
+
+std::string ProgramUnderTest::Stderr() const {
+    std::ifstream in(stderrPath_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 bool ProgramUnderTest::Running() {
@@ -61,7 +86,10 @@ bool ProgramUnderTest::Running() {
 }
 
 int ProgramUnderTest::WaitForExit(int milliseconds) {
-    Poll(milliseconds, [&] { return !Running(); });
+    Poll(milliseconds, [&] {
+        Windows();
+        return !Running();
+    });
     return status_;
 }
 
@@ -86,6 +114,8 @@ std::vector<unsigned long> ProgramUnderTest::Windows() {
         if (data) XFree(data);
     }
     if (children) XFree(children);
+    for (unsigned long w : found)
+        if (!seen_.count(w)) seen_[w] = TextOf(w);
     return found;
 }
 
@@ -133,10 +163,28 @@ void ProgramUnderTest::Close(unsigned long window) {
     XSync(display_, False);
 }
 
+void ProgramUnderTest::MovePointerTo(unsigned long window, int x, int y) {
+    XWindowAttributes a;
+    XGetWindowAttributes(display_, window, &a);
+    XTestFakeMotionEvent(display_, -1, a.x + x, a.y + y, CurrentTime);
+    XSync(display_, False);
+}
+
+void ProgramUnderTest::PressButtonAt(unsigned long window, int x, int y, int button) {
+    MovePointerTo(window, x, y);
+    XTestFakeButtonEvent(display_, static_cast<unsigned>(button), True, CurrentTime);
+    XSync(display_, False);
+}
+
+void ProgramUnderTest::ReleaseButton(int button) {
+    XTestFakeButtonEvent(display_, static_cast<unsigned>(button), False, CurrentTime);
+    XSync(display_, False);
+}
+
 void ProgramUnderTest::PressReturnOn(unsigned long window) {
     XWindowAttributes a;
     XGetWindowAttributes(display_, window, &a);
-    XTestFakeMotionEvent(display_, -1, a.x + a.width / 2, a.y + a.height / 2, CurrentTime);
+    MovePointerTo(window, a.width / 2, a.height / 2);
     XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
     const KeyCode key = XKeysymToKeycode(display_, XK_Return);
     XTestFakeKeyEvent(display_, key, True, CurrentTime);

@@ -4,12 +4,14 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 class ProgramUnderTest {
 public:
-    // Starts the program with these "NAME=value" entries added to the environment.
+    // Starts the program with these "NAME=value" entries added to the environment. Its
+    // standard error goes to a file that Stderr() reads.
     explicit ProgramUnderTest(const std::string& path, const std::vector<std::string>& env = {});
     ~ProgramUnderTest();  // kills the program if it still runs
 
@@ -22,16 +24,27 @@ public:
 
     // Asks the window to close (WM_DELETE_WINDOW).
     void Close(unsigned long window);
-    // Presses and releases a key while the pointer rests on the window (X focus follows it).
+    // Presses and releases Return with the keyboard focus on the window.
     void PressReturnOn(unsigned long window);
+    // Moves the pointer to a point of the window and presses or releases a mouse button there.
+    void PressButtonAt(unsigned long window, int x, int y, int button);
+    void MovePointerTo(unsigned long window, int x, int y);
+    void ReleaseButton(int button);
+
+    std::string Stderr() const;
+
+    // The title of every distinct window of the program seen while waiting on it so far.
+    std::vector<std::string> WindowsSeen() const;
 
     // The exit status, or -1 when the program has not ended within the time.
     int WaitForExit(int milliseconds = 10000);
     bool Running();
 
 private:
-    std::vector<unsigned long> Windows();
+    std::vector<unsigned long> Windows();  // and notes them as seen
+    std::map<unsigned long, std::string> seen_;
     pid_t pid_;
+    std::string stderrPath_;
     int status_ = -1;
     struct _XDisplay* display_;
 };
