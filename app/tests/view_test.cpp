@@ -1,0 +1,104 @@
+// The view on the screen: the real window and rendering, read back from the X screen.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+
+#include <cmath>
+
+#include "app/tests/gui_test_support.h"
+
+namespace {
+
+class ViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = MakeForm1();
+        form->resize(480, 420);  // small enough for the screen at any scale used here
+        form->show();
+        ASSERT_TRUE(WaitFor([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+        Pump(400);  // frames and step ticks
+    }
+    void TearDown() override {
+        form.reset();
+        Form1 = nullptr;
+    }
+
+    // What the screen shows of the view panel, in device pixels.
+    QImage Panel() {
+        const QPoint origin = form->Panel1->mapToGlobal(QPoint(0, 0));
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, origin.x(), origin.y(), form->Panel1->width(), form->Panel1->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    std::unique_ptr<TForm1> form;
+};
+
+bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
+
+// The bounding box of the yellow sphere.
+QRect YellowBox(const QImage& image) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (IsYellow(image.pixel(x, y))) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST_F(ViewTest, TheFrameFillsThePanelCentredAtEveryScale) {
+    const QImage image = Panel();
+    const QSize device(form->Panel1->PixelWidth(), form->Panel1->PixelHeight());
+    ASSERT_EQ(image.size(), device);
+    ASSERT_GE(form->devicePixelRatioF(), 1.0);
+
+    const QRect sphere = YellowBox(image);
+    ASSERT_FALSE(sphere.isEmpty()) << "no yellow sphere on the screen";
+    const QPointF centre = QRectF(sphere).center();
+    EXPECT_NEAR(centre.x(), device.width() / 2.0, 2.0);
+    EXPECT_NEAR(centre.y(), device.height() / 2.0, 2.0);
+    EXPECT_NEAR(sphere.width(), sphere.height(), 2) << "round";
+    // Black to every corner: the picture covers the whole panel, nothing of the toolkit shows.
+    for (QPoint corner : {QPoint(0, 0), QPoint(device.width() - 1, 0), QPoint(0, device.height() - 1),
+                          QPoint(device.width() - 1, device.height() - 1)})
+        EXPECT_EQ(image.pixel(corner) & 0xffffff, 0u) << corner.x() << "," << corner.y();
+}
+
+TEST_F(ViewTest, TheToolkitNeverPaintsOverTheView) {
+    const QColor face = form->Panel2->palette().color(QPalette::Window);
+    auto showsFace = [&](const QImage& image) {
+        for (int y = 0; y < image.height(); y += 7)
+            for (int x = 0; x < image.width(); x += 7)
+                if (QColor(image.pixel(x, y)) == face) return true;
+        return false;
+    };
+    ASSERT_FALSE(showsFace(Panel()));
+    // With the frames stopped, whatever asks the toolkit to paint the view shows through.
+    form->Timer1->SetEnabled(false);
+    Pump(50);
+    form->Panel1->update();
+    form->Panel1->repaint();
+    Pump(100);
+    EXPECT_FALSE(showsFace(Panel())) << "after a repaint request";
+
+    // Covered by another window and uncovered again: the expose brings no background of the
+    // toolkit either (what the cover left stays until the next frame).
+    QWidget cover;
+    QPalette magenta;
+    magenta.setColor(QPalette::Window, QColor(255, 0, 255));
+    cover.setPalette(magenta);
+    cover.setAutoFillBackground(true);
+    cover.setGeometry(QRect(form->Panel1->mapToGlobal(QPoint(20, 20)), QSize(200, 150)));
+    cover.show();
+    ASSERT_TRUE(WaitFor([&] { return cover.windowHandle() && cover.windowHandle()->isExposed(); }));
+    Pump(100);
+    cover.hide();
+    Pump(100);
+    EXPECT_FALSE(showsFace(Panel())) << "after an expose";
+}
+
+}  // namespace
