@@ -123,9 +123,23 @@ TEST(FormatCoordinate, IgnoresTheCLocale) {
             break;
         }
     }
+    // None is installed: compile one of our own from the C library's locale sources.
+    char dir[] = "/tmp/comma-locale-XXXXXX";
+    const bool compiled = active == nullptr && mkdtemp(dir) != nullptr;
+    if (compiled) {
+        const std::string make =
+            "localedef -i de_DE -f UTF-8 " + std::string(dir) + "/de_DE.UTF-8 >/dev/null 2>&1";
+        if (std::system(make.c_str()) == 0) {
+            setenv("LOCPATH", dir, 1);
+            if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr &&
+                std::localeconv()->decimal_point[0] == ',')
+                active = "de_DE.UTF-8 (compiled for the test)";
+        }
+    }
+    if (compiled) std::system(("rm -rf " + std::string(dir)).c_str());
     if (active == nullptr) {
         std::setlocale(LC_NUMERIC, previous.c_str());
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+        GTEST_SKIP() << "no locale with a decimal comma is installed, and localedef (package locales) cannot make one";
     }
     const std::string fixed = FormatCoordinate(1.57f, '.');
     const std::string exponent = FormatCoordinate(-123.0f, '.');
