@@ -176,10 +176,43 @@ void TButton::Press(QMouseEvent* event, bool doubleClick) {
     TMouseButton button;
     if (!ButtonOf(event->button(), button)) return;
     if (button == mbLeft) setFocus(Qt::MouseFocusReason);
+    if (!held_) qApp->installEventFilter(this);
+    held_ |= event->button();
     TShiftState shift = ShiftOf(event);
     if (doubleClick) shift.Include(ssDouble);
     const QPoint p = PositionOf(event);
     emit OnMouseDown(this, button, shift, p.x(), p.y());
+}
+
+void TButton::Released(Qt::MouseButton qtButton, const QMouseEvent* event) {
+    held_ &= ~qtButton;
+    if (!held_) qApp->removeEventFilter(this);
+    TMouseButton button;
+    if (!ButtonOf(qtButton, button)) return;
+    const QPoint p = mapFromGlobal(event->globalPosition().toPoint());
+    emit OnMouseUp(this, button, ShiftOf(event), p.x(), p.y());
+}
+
+bool TButton::eventFilter(QObject* watched, QEvent* event) {
+    // Every release of a mouse button pressed on this button comes back to it, wherever the
+    // pointer is and whoever the toolkit gives the event to. A press made while another
+    // button was already down outside does not grab the mouse, so its release may go
+    // elsewhere or nowhere: any mouse event that shows the button up ends the hold here.
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove: {
+            if (watched == this) break;  // this button's own handlers see it
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+                if ((held_ & b) && !(mouse->buttons() & b)) Released(b, mouse);
+            break;
+        }
+        default:
+            break;
+    }
+    return QPushButton::eventFilter(watched, event);
 }
 
 void TButton::mousePressEvent(QMouseEvent* event) {
@@ -195,10 +228,12 @@ void TButton::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TButton::mouseReleaseEvent(QMouseEvent* event) {
-    // The press grabbed the mouse for this button, so the release of every button pressed on
-    // it arrives here, wherever the pointer is now.
+    // The release of every mouse button pressed on this button arrives here or, when the
+    // toolkit routes it elsewhere, through the filter above.
     TMouseButton button;
     if (ButtonOf(event->button(), button)) {
+        held_ &= ~event->button();
+        if (!held_) qApp->removeEventFilter(this);
         const QPoint p = PositionOf(event);
         emit OnMouseUp(this, button, ShiftOf(event), p.x(), p.y());
     }

@@ -91,12 +91,16 @@ signals:
     void OnMouseUp(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void Press(QMouseEvent* event, bool doubleClick);
+    void Released(Qt::MouseButton button, const QMouseEvent* event);
+    // The mouse buttons pressed on this button whose release it has not had yet.
+    Qt::MouseButtons held_;
 };
 
 // A periodic timer. It runs while it is enabled and has an OnTimer handler; a tick that falls

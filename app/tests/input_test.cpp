@@ -91,6 +91,17 @@ TEST_F(InputTest, SecondMouseButtonOnAHeldButtonEndsTheHoldWithItsRelease) {
     x.Release(XInput::Left);
 }
 
+TEST_F(InputTest, AHoldStartedWhileAButtonIsDownOutsideTheWindowEndsWithItsRelease) {
+    x.MoveTo(form->mapToGlobal(QPoint(form->width() + 40, 578)));
+    x.Press(XInput::Left);  // down outside: nothing of the window grabs the mouse
+    Move(form->Button7, {25, 25});
+    x.Press(XInput::Right);
+    ASSERT_TRUE(WaitFor([] { return SceneState.LightRightHeld; }));
+    x.Release(XInput::Right);
+    x.Release(XInput::Left);
+    EXPECT_TRUE(WaitFor([] { return !SceneState.LightRightHeld; }));
+}
+
 TEST_F(InputTest, KeyboardActivationChangesNothing) {
     form->Button3->setFocus();
     ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == form->Button3; }));
