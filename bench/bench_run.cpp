@@ -1,0 +1,248 @@
+// Runs one program for a measurement and ends it the way a user would:
+//
+//   orbitview_bench_run [--seconds S] [--close wm|term] [--press X,Y] [--timeout S]
+//                       [--preload LIBRARY] [--pid-file FILE] -- PROGRAM [ARGS...]
+//
+// It starts PROGRAM with $SWAP_COUNTER_START_NS set to the CLOCK_BOOTTIME just before the
+// exec (for the swap counter) and, with --preload, LD_PRELOAD set to LIBRARY in the program
+// alone (not in this launcher); with --pid-file it writes the program's pid to FILE. It waits
+// for the program's top-level window (the mapped child of the root whose _NET_WM_PID is the
+// program's), optionally presses and holds mouse button 1 at X,Y in that window (XTest), and
+// S seconds after the start closes it: with a WM_DELETE_WINDOW client message as a window
+// manager's close box sends (wm, the default) or with SIGTERM (term).
+// A program that has not ended --timeout seconds later (default 10) is killed.
+//
+// It prints one line: pid, how the program ended, the time its window took to appear, its wall
+// time, and its CPU time and peak resident size as wait4() reports them, a cross-check of the
+// counter's own figures.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace {
+
+long long NowNs(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+void SleepMs(long ms) {
+    const timespec t{ms / 1000, (ms % 1000) * 1000000L};
+    nanosleep(&t, nullptr);
+}
+
+[[noreturn]] void Usage(const char* message) {
+    if (message) std::fprintf(stderr, "orbitview_bench_run: %s\n", message);
+    std::fprintf(stderr,
+                 "usage: orbitview_bench_run [--seconds S] [--close wm|term] [--press X,Y] "
+                 "[--timeout S] [--preload LIBRARY] [--pid-file FILE] -- PROGRAM [ARGS...]\n");
+    std::exit(2);
+}
+
+double ParseSeconds(const char* text) {
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(value >= 0)) Usage("expected a number of seconds");
+    return value;
+}
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The mapped top-level window of the process, or 0.
+Window FindWindowOf(Display* display, pid_t pid) {
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+    if (pidAtom == None) return 0;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                               &format, &items, &after, &data) == Success &&
+            data != nullptr && type == XA_CARDINAL && format == 32 && items == 1 &&
+            static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable)
+                found = children[i];
+        }
+        if (data) XFree(data);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+void SendDeleteWindow(Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 5;
+    double timeout = 10;
+    bool closeByWindow = true;
+    bool press = false;
+    int pressX = 0, pressY = 0;
+    const char* preload = nullptr;
+    const char* pidFile = nullptr;
+    int first = 1;
+    for (; first < argc; ++first) {
+        const std::string_view arg = argv[first];
+        if (arg == "--") {
+            ++first;
+            break;
+        }
+        if (arg == "--seconds" && first + 1 < argc) {
+            seconds = ParseSeconds(argv[++first]);
+        } else if (arg == "--timeout" && first + 1 < argc) {
+            timeout = ParseSeconds(argv[++first]);
+        } else if (arg == "--close" && first + 1 < argc) {
+            const std::string_view how = argv[++first];
+            if (how != "wm" && how != "term") Usage("--close takes wm or term");
+            closeByWindow = how == "wm";
+        } else if (arg == "--preload" && first + 1 < argc) {
+            preload = argv[++first];
+        } else if (arg == "--pid-file" && first + 1 < argc) {
+            pidFile = argv[++first];
+        } else if (arg == "--press" && first + 1 < argc) {
+            if (std::sscanf(argv[++first], "%d,%d", &pressX, &pressY) != 2) Usage("--press takes X,Y");
+            press = true;
+        } else {
+            Usage("unknown argument");
+        }
+    }
+    if (first >= argc) Usage("no program");
+
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "orbitview_bench_run: cannot open the X display\n");
+        return 1;
+    }
+    XSetErrorHandler(IgnoreXError);  // the window may go away between two requests
+
+    const long long spawnNs = NowNs(CLOCK_BOOTTIME);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        std::perror("orbitview_bench_run: fork");
+        return 1;
+    }
+    if (pid == 0) {
+        close(ConnectionNumber(display));
+        if (preload) setenv("LD_PRELOAD", preload, 1);
+        const std::string start = std::to_string(NowNs(CLOCK_BOOTTIME));
+        setenv("SWAP_COUNTER_START_NS", start.c_str(), 1);
+        execvp(argv[first], argv + first);
+        std::fprintf(stderr, "orbitview_bench_run: cannot run %s: %s\n", argv[first], std::strerror(errno));
+        _exit(127);
+    }
+
+    if (pidFile) {
+        if (std::FILE* f = std::fopen(pidFile, "w")) {
+            std::fprintf(f, "%d\n", static_cast<int>(pid));
+            std::fclose(f);
+        }
+    }
+
+    const long long closeAt = spawnNs + static_cast<long long>(seconds * 1e9);
+    Window window = 0;
+    double windowMs = -1;
+    int status = 0;
+    rusage usage{};
+    bool ended = false;
+    bool pressed = false;
+    bool closeSent = false;
+    const char* how = "closed";
+
+    // Until it is time to close: find the window, press, and watch for an early end.
+    while (NowNs(CLOCK_BOOTTIME) < closeAt) {
+        if (wait4(pid, &status, WNOHANG, &usage) == pid) {
+            ended = true;
+            how = "ended-early";
+            break;
+        }
+        if (window == 0) {
+            window = FindWindowOf(display, pid);
+            if (window != 0) windowMs = static_cast<double>(NowNs(CLOCK_BOOTTIME) - spawnNs) / 1e6;
+        } else if (press && !pressed) {
+            // A moment for the toolkit to take its first events before the press.
+            SleepMs(200);
+            int rootX = 0, rootY = 0;
+            Window child = 0;
+            XTranslateCoordinates(display, window, DefaultRootWindow(display), pressX, pressY,
+                                  &rootX, &rootY, &child);
+            XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+            XTestFakeButtonEvent(display, 1, True, CurrentTime);
+            XFlush(display);
+            pressed = true;
+        }
+        SleepMs(window == 0 ? 2 : 10);
+    }
+
+    if (!ended) {
+        if (closeByWindow && window != 0) {
+            SendDeleteWindow(display, window);
+            closeSent = true;
+        } else if (!closeByWindow) {
+            kill(pid, SIGTERM);
+            how = "sigterm";
+            closeSent = true;
+        } else {
+            how = "no-window";
+        }
+        const long long killAt = NowNs(CLOCK_BOOTTIME) + static_cast<long long>(timeout * 1e9);
+        while (!ended) {
+            if (wait4(pid, &status, WNOHANG, &usage) == pid) {
+                ended = true;
+                break;
+            }
+            if (!closeSent || NowNs(CLOCK_BOOTTIME) >= killAt) {
+                kill(pid, SIGKILL);
+                wait4(pid, &status, 0, &usage);
+                ended = true;
+                how = closeSent ? "killed-after-timeout" : "killed-no-window";
+                break;
+            }
+            SleepMs(2);
+        }
+    }
+    const double wallMs = static_cast<double>(NowNs(CLOCK_BOOTTIME) - spawnNs) / 1e6;
+    if (pressed) {
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XFlush(display);
+    }
+    XCloseDisplay(display);
+
+    const double cpuMs = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    std::printf("pid=%d end=%s exit=%d signal=%d window_ms=%.1f wall_ms=%.1f cpu_ms=%.1f maxrss_kib=%ld\n",
+                static_cast<int>(pid), how, code, signal, windowMs, wallMs, cpuMs, usage.ru_maxrss);
+    return code == 0 && signal == 0 ? 0 : 1;
+}

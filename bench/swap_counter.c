@@ -1,0 +1,154 @@
+/* Counts the buffer swaps of the process it is preloaded into (LD_PRELOAD) and, at exit,
+ * appends one line of figures to the file named by $SWAP_COUNTER_OUT:
+ *
+ *   pid comm start swaps failed first_swap_ms last_swap_ms wall_ms
+ *   cpu_first_swap_ms cpu_last_swap_ms cpu_user_ms cpu_sys_ms maxrss_kib
+ *
+ * Every *_ms time is counted from the process start: the CLOCK_BOOTTIME value in
+ * $SWAP_COUNTER_START_NS when a launcher put it there just before exec (start=launcher),
+ * otherwise the start time in /proc/self/stat (start=proc, 1/CLK_TCK resolution), otherwise
+ * this library's constructor (start=constructor). cpu_*_swap_ms are the process CPU time
+ * (all threads) right after the first and the last successful swap; cpu_user_ms, cpu_sys_ms
+ * and maxrss_kib come from getrusage(RUSAGE_SELF) at exit.
+ *
+ * The line is written by a destructor, so it is there after a normal exit (return from main,
+ * exit()); a process killed by a signal it does not handle leaves none. */
+#define _GNU_SOURCE
+#include <EGL/egl.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+typedef EGLBoolean (*SwapFunction)(EGLDisplay, EGLSurface);
+
+static SwapFunction realSwap;
+static long long startNs;
+static const char* startSource = "constructor";
+static char outputPath[4096];
+
+static unsigned long long swaps;
+static unsigned long long failedSwaps;
+static long long firstSwapNs = -1;
+static long long lastSwapNs = -1;
+static long long firstSwapCpuNs = -1;
+static long long lastSwapCpuNs = -1;
+
+static long long NowNs(clockid_t clock) {
+    struct timespec t;
+    clock_gettime(clock, &t);
+    return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+/* Field 22 of /proc/self/stat, the start time in clock ticks since boot, in nanoseconds on
+ * the CLOCK_BOOTTIME scale; -1 when it cannot be read. */
+static long long ProcStartNs(void) {
+    char text[2048];
+    const int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const ssize_t length = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (length <= 0) return -1;
+    text[length] = '\0';
+    /* The command name (field 2) may hold spaces and parentheses: fields 3 on follow the last ')'. */
+    char* p = strrchr(text, ')');
+    if (p == NULL) return -1;
+    ++p;
+    for (int field = 3; field < 22; ++field) {
+        while (*p == ' ') ++p;
+        while (*p != ' ' && *p != '\0') ++p;
+    }
+    char* end = NULL;
+    const unsigned long long ticks = strtoull(p, &end, 10);
+    const long perSecond = sysconf(_SC_CLK_TCK);
+    if (end == p || perSecond <= 0) return -1;
+    return (long long)(ticks * (1000000000ULL / (unsigned long long)perSecond));
+}
+
+__attribute__((constructor)) static void SwapCounterStart(void) {
+    const long long now = NowNs(CLOCK_BOOTTIME);
+    startNs = now;
+    const char* given = getenv("SWAP_COUNTER_START_NS");
+    char* end = NULL;
+    const long long fromLauncher = given ? strtoll(given, &end, 10) : 0;
+    if (given && end != given && *end == '\0' && fromLauncher > 0 && fromLauncher <= now) {
+        startNs = fromLauncher;
+        startSource = "launcher";
+    } else {
+        const long long fromProc = ProcStartNs();
+        if (fromProc > 0 && fromProc <= now) {
+            startNs = fromProc;
+            startSource = "proc";
+        }
+    }
+    const char* path = getenv("SWAP_COUNTER_OUT");
+    if (path && strlen(path) < sizeof outputPath) strcpy(outputPath, path);
+}
+
+EGLBoolean eglSwapBuffers(EGLDisplay display, EGLSurface surface) {
+    if (realSwap == NULL) {
+        realSwap = (SwapFunction)dlsym(RTLD_NEXT, "eglSwapBuffers");
+        if (realSwap == NULL) {
+            ++failedSwaps;
+            return EGL_FALSE;
+        }
+    }
+    const EGLBoolean shown = realSwap(display, surface);
+    if (!shown) {
+        ++failedSwaps;
+        return shown;
+    }
+    const long long now = NowNs(CLOCK_BOOTTIME);
+    const long long cpu = NowNs(CLOCK_PROCESS_CPUTIME_ID);
+    if (swaps == 0) {
+        firstSwapNs = now;
+        firstSwapCpuNs = cpu;
+    }
+    lastSwapNs = now;
+    lastSwapCpuNs = cpu;
+    ++swaps;
+    return shown;
+}
+
+static double SinceStartMs(long long ns) { return ns < 0 ? -1.0 : (double)(ns - startNs) / 1e6; }
+static double Ms(long long ns) { return ns < 0 ? -1.0 : (double)ns / 1e6; }
+static double TimevalMs(struct timeval t) { return (double)t.tv_sec * 1e3 + (double)t.tv_usec / 1e3; }
+
+__attribute__((destructor)) static void SwapCounterReport(void) {
+    if (outputPath[0] == '\0') return;
+    const long long now = NowNs(CLOCK_BOOTTIME);
+    struct rusage usage;
+    memset(&usage, 0, sizeof usage);
+    getrusage(RUSAGE_SELF, &usage);
+
+    char comm[64] = "?";
+    const int commFd = open("/proc/self/comm", O_RDONLY | O_CLOEXEC);
+    if (commFd >= 0) {
+        const ssize_t n = read(commFd, comm, sizeof comm - 1);
+        comm[n > 0 ? n : 0] = '\0';
+        for (char* c = comm; *c; ++c)
+            if (*c == '\n' || *c == ' ') *c = *c == ' ' ? '_' : '\0';
+        close(commFd);
+    }
+
+    char line[768];
+    const int length = snprintf(
+        line, sizeof line,
+        "pid=%d comm=%s start=%s swaps=%llu failed=%llu first_swap_ms=%.3f last_swap_ms=%.3f "
+        "wall_ms=%.3f cpu_first_swap_ms=%.3f cpu_last_swap_ms=%.3f cpu_user_ms=%.3f "
+        "cpu_sys_ms=%.3f maxrss_kib=%ld\n",
+        (int)getpid(), comm, startSource, swaps, failedSwaps,
+        firstSwapNs < 0 ? -1.0 : SinceStartMs(firstSwapNs),
+        lastSwapNs < 0 ? -1.0 : SinceStartMs(lastSwapNs), SinceStartMs(now), Ms(firstSwapCpuNs),
+        Ms(lastSwapCpuNs), TimevalMs(usage.ru_utime), TimevalMs(usage.ru_stime), usage.ru_maxrss);
+    if (length <= 0 || (size_t)length >= sizeof line) return;
+    const int fd = open(outputPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    /* One write of a short line with O_APPEND: lines of concurrent processes do not mix. */
+    if (write(fd, line, (size_t)length) < 0) { /* nothing to do about it at exit */ }
+    close(fd);
+}
