@@ -160,7 +160,9 @@ void TLabel::SetCaption(const std::string& caption) {
     // A label that has a name of its own (a readout) tells assistive technology its text as
     // the description, which changes with it.
     if (!accessibleName().isEmpty()) setAccessibleDescription(text);
-    adjustSize();
+    // One measurement of the new text; the left edge stays where it is.
+    const QSize fit = sizeHint();
+    if (fit != size()) resize(fit);
 }
 
 // ---- TButton ------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -150,6 +151,9 @@ Clock::time_point Next(Clock::time_point deadline, Clock::duration interval, Clo
 
 int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
+    // The viewer's own malloc settings (app/main.cpp), so that the floor is measured alike.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
 
     struct sigaction stop {};
     stop.sa_handler = RequestStop;
