@@ -3,12 +3,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -38,8 +37,9 @@ int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 }  // namespace
 
 ProgramUnderTest::ProgramUnderTest(const std::string& path, const std::vector<std::string>& env)
-    : display_(XOpenDisplay(nullptr)) {
-    if (!display_) throw std::runtime_error("no X display");
+    : display_(OpenTestDisplay()) {
+    if (!display_)
+        throw std::runtime_error(std::string("cannot open the X display: ") + std::strerror(errno));
     XSetErrorHandler(IgnoreXError);
     char path_template[] = "/tmp/program-stderr-XXXXXX";
     const int err = mkstemp(path_template);
@@ -151,43 +151,22 @@ unsigned long ProgramUnderTest::WaitForWindow(const std::string& title, int mill
     return window;
 }
 
-void ProgramUnderTest::Close(unsigned long window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, window, False, NoEventMask, &event);
-    XSync(display_, False);
-}
+void ProgramUnderTest::Close(unsigned long window) { input_.RequestClose(window); }
 
 void ProgramUnderTest::MovePointerTo(unsigned long window, int x, int y) {
-    XWindowAttributes a;
-    XGetWindowAttributes(display_, window, &a);
-    XTestFakeMotionEvent(display_, -1, a.x + x, a.y + y, CurrentTime);
-    XSync(display_, False);
+    const XInput::Geometry g = input_.WindowGeometry(window);
+    input_.MoveTo(QPoint(g.x + x, g.y + y));
 }
 
 void ProgramUnderTest::PressButtonAt(unsigned long window, int x, int y, int button) {
     MovePointerTo(window, x, y);
-    XTestFakeButtonEvent(display_, static_cast<unsigned>(button), True, CurrentTime);
-    XSync(display_, False);
+    input_.SetButton(button, true);
 }
 
-void ProgramUnderTest::ReleaseButton(int button) {
-    XTestFakeButtonEvent(display_, static_cast<unsigned>(button), False, CurrentTime);
-    XSync(display_, False);
-}
+void ProgramUnderTest::ReleaseButton(int button) { input_.SetButton(button, false); }
 
 void ProgramUnderTest::PressReturnOn(unsigned long window) {
-    XWindowAttributes a;
-    XGetWindowAttributes(display_, window, &a);
-    MovePointerTo(window, a.width / 2, a.height / 2);
-    XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
-    const KeyCode key = XKeysymToKeycode(display_, XK_Return);
-    XTestFakeKeyEvent(display_, key, True, CurrentTime);
-    XTestFakeKeyEvent(display_, key, False, CurrentTime);
-    XSync(display_, False);
+    const XInput::Geometry g = input_.WindowGeometry(window);
+    MovePointerTo(window, g.width / 2, g.height / 2);
+    input_.TapOn(window, XInput::Return);
 }

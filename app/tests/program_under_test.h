@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/x_input.h"
+
 class ProgramUnderTest {
 public:
     // Starts the program with these "NAME=value" entries added to the environment. Its
@@ -47,4 +49,5 @@ private:
     std::string stderrPath_;
     int status_ = -1;
     struct _XDisplay* display_;
+    XInput input_;
 };

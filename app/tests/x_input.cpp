@@ -4,10 +4,22 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 
-XInput::XInput() : display_(XOpenDisplay(nullptr)) {
+Display* OpenTestDisplay() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (Display* display = XOpenDisplay(nullptr)) return display;
+        if (errno != EAGAIN) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return nullptr;
+}
+
+XInput::XInput() : display_(OpenTestDisplay()) {
     int event, error, major, minor;
     if (!display_ || !XTestQueryExtension(display_, &event, &error, &major, &minor)) {
         std::fprintf(stderr, "XTEST is not available on this display\n");
@@ -17,6 +29,8 @@ XInput::XInput() : display_(XOpenDisplay(nullptr)) {
 
 XInput::~XInput() { XCloseDisplay(display_); }
 
+// Every request is through at the server before the test goes on, so that input, resizes and
+// closes arrive in the order they were sent in.
 void XInput::Flush() { XSync(display_, False); }
 
 void XInput::MoveTo(QPoint p) {
@@ -24,15 +38,13 @@ void XInput::MoveTo(QPoint p) {
     Flush();
 }
 
-void XInput::Press(Button b) {
-    XTestFakeButtonEvent(display_, b, True, CurrentTime);
+void XInput::SetButton(int button, bool down) {
+    XTestFakeButtonEvent(display_, static_cast<unsigned>(button), down ? True : False, CurrentTime);
     Flush();
 }
 
-void XInput::Release(Button b) {
-    XTestFakeButtonEvent(display_, b, False, CurrentTime);
-    Flush();
-}
+void XInput::Press(Button b) { SetButton(b, true); }
+void XInput::Release(Button b) { SetButton(b, false); }
 
 void XInput::Notch(Button wheel) {
     Press(wheel);
@@ -63,4 +75,37 @@ void XInput::KeyUp(Key key) {
 void XInput::Tap(Key key) {
     KeyDown(key);
     KeyUp(key);
+}
+
+void XInput::TapOn(unsigned long window, Key key) {
+    XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
+    Tap(key);
+}
+
+XInput::Geometry XInput::WindowGeometry(unsigned long window) {
+    Geometry g;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display_, window, &attributes)) return g;
+    Window child;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &g.x, &g.y, &child);
+    g.width = attributes.width;
+    g.height = attributes.height;
+    return g;
+}
+
+void XInput::Resize(unsigned long window, int width, int height) {
+    XResizeWindow(display_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    Flush();
+}
+
+void XInput::RequestClose(unsigned long window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    Flush();
 }

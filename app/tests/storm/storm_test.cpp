@@ -41,7 +41,7 @@
 #include <vector>
 
 #include "app/tests/gui_test_support.h"
-#include "app/tests/storm/x_control.h"
+#include "app/tests/x_input.h"
 #include "orbit/number_format.h"
 
 namespace {
@@ -88,7 +88,7 @@ constexpr const char* KindNames[KindCount] = {"move", "press", "release", "wheel
 
 struct Event {
     Kind kind;
-    int a = 0;  // move: x in the window; press, release, wheel: the X button; key: XControl::Key;
+    int a = 0;  // move: x in the window; press, release, wheel: the X button; key: XInput::Key;
                 // resize: width; pause: milliseconds
     int b = 0;  // move: y in the window; resize: height
 
@@ -99,7 +99,7 @@ struct Event {
             case Press: std::snprintf(text, sizeof text, "press button %d", a); break;
             case Release: std::snprintf(text, sizeof text, "release button %d", a); break;
             case Wheel: std::snprintf(text, sizeof text, "wheel notch (button %d)", a); break;
-            case KeyTap: std::snprintf(text, sizeof text, "tap %s", a == XControl::Tab ? "Tab" : "Space"); break;
+            case KeyTap: std::snprintf(text, sizeof text, "tap %s", a == XInput::Tab ? "Tab" : "Space"); break;
             case Resize: std::snprintf(text, sizeof text, "resize to %dx%d", a, b); break;
             default: std::snprintf(text, sizeof text, "pause %d ms", a); break;
         }
@@ -130,7 +130,7 @@ std::vector<Event> MakeStorm(std::uint32_t seed, int count, int width, int heigh
             case Press:
             case Release: e.a = number(1, 3); break;
             case Wheel: e.a = number(4, 5); break;
-            case KeyTap: e.a = number(0, 1) ? XControl::Tab : XControl::Space; break;
+            case KeyTap: e.a = number(0, 1) ? XInput::Tab : XInput::Space; break;
             case Resize:
                 switch (number(0, 9)) {
                     case 0:
@@ -182,7 +182,7 @@ bool ReadScript(const std::string& script, std::vector<Event>& events, std::stri
                  std::sscanf(item.c_str(), "wheel %d%n", &e.a, &consumed) == 1)
             e.kind = Wheel, ok = e.a == 4 || e.a == 5;
         else if (std::sscanf(item.c_str(), "tap %15s%n", word, &consumed) == 1)
-            e.kind = KeyTap, e.a = std::string(word) == "Tab" ? XControl::Tab : XControl::Space,
+            e.kind = KeyTap, e.a = std::string(word) == "Tab" ? XInput::Tab : XInput::Space,
             ok = std::string(word) == "Tab" || std::string(word) == "Space";
         else if (std::sscanf(item.c_str(), "resize to %dx%d%n", &e.a, &e.b, &consumed) == 2 ||
                  std::sscanf(item.c_str(), "resize %dx%d%n", &e.a, &e.b, &consumed) == 2)
@@ -341,20 +341,20 @@ private:
     // Ends the loop early after a failure that leaves nothing to storm or to check.
     void GiveUp(const char* why) {
         ADD_FAILURE() << why << "\n  last events:\n" << guard_.Trail();
-        for (int b = 1; b <= 3; ++b) x_.Button(b, false);
+        for (int b = 1; b <= 3; ++b) x_.SetButton(b, false);
         QCoreApplication::exit(2);
     }
 
     TForm1* form_;
     Settings settings_;
-    XControl x_;
+    XInput x_;
     StallGuard guard_;
     TickCounter frames_, steps_;
     QTimer next_;
 
     std::vector<Event> events_;
     size_t sent_ = 0;
-    XControl::Geometry start_;
+    XInput::Geometry start_;
     int width_ = 0, height_ = 0;  // the size the storm last gave the window
 
     // Counts for the report.
@@ -418,25 +418,25 @@ void Storm::Step() {
 void Storm::Send(const Event& e) {
     ++counts_[e.kind];
     switch (e.kind) {
-        case Move: x_.MoveTo(start_.x + e.a, start_.y + e.b); break;
+        case Move: x_.MoveTo(QPoint(start_.x + e.a, start_.y + e.b)); break;
         case Press:
             if (down_[e.a]) ++pressesOfPressed_;
             down_[e.a] = true;
-            x_.Button(e.a, true);
+            x_.SetButton(e.a, true);
             break;
         case Release:
             if (!down_[e.a]) ++releasesOfReleased_;
             down_[e.a] = false;
-            x_.Button(e.a, false);
+            x_.SetButton(e.a, false);
             break;
         case Wheel:
             if (down_[1] || down_[2] || down_[3]) ++notchesWhileHeld_;
-            x_.Button(e.a, true);
-            x_.Button(e.a, false);
+            x_.SetButton(e.a, true);
+            x_.SetButton(e.a, false);
             break;
         case KeyTap:
-            if (e.a == XControl::Tab) ++tabs_;
-            x_.Tap(static_cast<XControl::Key>(e.a));
+            if (e.a == XInput::Tab) ++tabs_;
+            x_.Tap(static_cast<XInput::Key>(e.a));
             break;
         case Resize: {
             x_.Resize(form_->winId(), e.a, e.b);
@@ -452,7 +452,7 @@ void Storm::Send(const Event& e) {
 }
 
 void Storm::Finish() {
-    for (int b = 1; b <= 3; ++b) x_.Button(b, false);
+    for (int b = 1; b <= 3; ++b) x_.SetButton(b, false);
     down_ = {};
     stormEnded_ = Clock::now();
     framesDuringStorm_ = frames_.ticks - framesDuringStorm_;
