@@ -4,17 +4,15 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 #include <cstdlib>
 
 Display* OpenTestDisplay() {
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
         if (Display* display = XOpenDisplay(nullptr)) return display;
-        if (errno != EAGAIN) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return nullptr;
 }

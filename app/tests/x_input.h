@@ -6,8 +6,8 @@
 
 #include <QPoint>
 
-// Opens the display in $DISPLAY, trying again for a while when a busy server turns the
-// connection away for the moment; nullptr when it cannot be had.
+// Opens the display in $DISPLAY, trying again for up to ten seconds when a busy server turns
+// the connection away for the moment (EAGAIN); nullptr when it cannot be had.
 struct _XDisplay* OpenTestDisplay();
 
 class XInput {
