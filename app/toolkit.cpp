@@ -232,13 +232,7 @@ void TButton::mouseDoubleClickEvent(QMouseEvent* event) {
 void TButton::mouseReleaseEvent(QMouseEvent* event) {
     // The release of every mouse button pressed on this button arrives here or, when the
     // toolkit routes it elsewhere, through the filter above.
-    TMouseButton button;
-    if (ButtonOf(event->button(), button)) {
-        held_ &= ~event->button();
-        if (!held_) qApp->removeEventFilter(this);
-        const QPoint p = PositionOf(event);
-        emit OnMouseUp(this, button, ShiftOf(event), p.x(), p.y());
-    }
+    Released(event->button(), event);
     if (event->button() == Qt::LeftButton) QPushButton::mouseReleaseEvent(event);
     event->accept();
 }

@@ -75,7 +75,6 @@ public:
     // Sizes the label to its text, growing to the right of its left edge. A caption equal to
     // the current one changes nothing.
     void SetCaption(const std::string& caption);
-    const std::string& Caption() const { return caption_; }
 
 private:
     std::string caption_;
@@ -110,9 +109,7 @@ class TTimer : public QObject {
 public:
     explicit TTimer(QObject* owner);
     void SetInterval(int milliseconds);
-    int Interval() const { return interval_; }
     void SetEnabled(bool enabled);
-    bool Enabled() const { return enabled_; }
 
 signals:
     void OnTimer(QObject* Sender);
@@ -194,7 +191,6 @@ public:
     // exit status: 0, or 1 when the main form closed before it could be shown.
     int Run();
 
-    TForm* MainForm() const { return mainForm_; }
     // Called by a form that closes.
     void FormClosed(TForm* form);
 

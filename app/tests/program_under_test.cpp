@@ -135,12 +135,6 @@ std::string ProgramUnderTest::TextOf(unsigned long window) {
     return title;
 }
 
-std::vector<std::string> ProgramUnderTest::WindowTitles() {
-    std::vector<std::string> titles;
-    for (unsigned long w : Windows()) titles.push_back(TextOf(w));
-    return titles;
-}
-
 unsigned long ProgramUnderTest::WaitForWindow(const std::string& title, int milliseconds) {
     unsigned long window = 0;
     Poll(milliseconds, [&] {

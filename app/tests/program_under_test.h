@@ -20,8 +20,6 @@ public:
     // The first mapped top-level window of the program whose title is the given one; 0 when
     // none appears within the time.
     unsigned long WaitForWindow(const std::string& title, int milliseconds = 10000);
-    // The titles of the program's mapped top-level windows now.
-    std::vector<std::string> WindowTitles();
     std::string TextOf(unsigned long window);  // the window's title
 
     // Asks the window to close (WM_DELETE_WINDOW).
