@@ -104,21 +104,18 @@ HOLD_BUTTON(Button12, LightZoomInHeld)
 void TForm1::Timer1Timer(QObject*) { Draw(); }
 
 void TForm1::Timer2Timer(QObject*) {
-    ApplyCameraSteps(SceneState);
-    LookPos(SceneState.CameraElevation, SceneState.CameraAzimuth);
-    ApplyLightSteps(SceneState);
-    LightPos(SceneState.LightElevation, SceneState.LightAzimuth);
+    StepTick(
+        SceneState, [this](float& e, float& a) { LookPos(e, a); },
+        [this](float& e, float& a) { LightPos(e, a); });
 }
 
 void TForm1::LookPos(float& elevation, float& azimuth) {
-    ClampElevation(elevation);
-    OrbitToPoint(elevation, azimuth, SceneState.CameraRadius, SceneState.EyePoint);
+    PlaceCamera(SceneState, elevation, azimuth);
     ShowPosition(Label4, SceneState.EyePoint);
 }
 
 void TForm1::LightPos(float& elevation, float& azimuth) {
-    ClampElevation(elevation);
-    OrbitToPoint(elevation, azimuth, SceneState.LightRadius, SceneState.LightPoint);
+    PlaceLight(SceneState, elevation, azimuth);
     ShowPosition(Label8, SceneState.LightPoint);
 }
 

@@ -130,14 +130,16 @@ struct Readout {
 
 // The step tick of the main window (Timer2Timer with LookPos and LightPos), labels aside.
 void StepTick(TSceneState& state, Readout& camera, Readout& light) {
-    ApplyCameraSteps(state);
-    ClampElevation(state.CameraElevation);
-    OrbitToPoint(state.CameraElevation, state.CameraAzimuth, state.CameraRadius, state.EyePoint);
-    camera.Show(state.EyePoint);
-    ApplyLightSteps(state);
-    ClampElevation(state.LightElevation);
-    OrbitToPoint(state.LightElevation, state.LightAzimuth, state.LightRadius, state.LightPoint);
-    light.Show(state.LightPoint);
+    ::StepTick(
+        state,
+        [&](float& e, float a) {
+            PlaceCamera(state, e, a);
+            camera.Show(state.EyePoint);
+        },
+        [&](float& e, float a) {
+            PlaceLight(state, e, a);
+            light.Show(state.LightPoint);
+        });
 }
 
 // The next deadline of a periodic timer as Qt's precise timers keep it: one interval on from

@@ -22,14 +22,16 @@ namespace {
 
 // Main window's LookPos/LightPos, the label left out but the text kept as it would be.
 void StepTick(TSceneState& s, std::string& cameraText, std::string& lightText) {
-    ApplyCameraSteps(s);
-    ClampElevation(s.CameraElevation);
-    OrbitToPoint(s.CameraElevation, s.CameraAzimuth, s.CameraRadius, s.EyePoint);
-    cameraText = PositionText(s.EyePoint[0], s.EyePoint[1], s.EyePoint[2], '.');
-    ApplyLightSteps(s);
-    ClampElevation(s.LightElevation);
-    OrbitToPoint(s.LightElevation, s.LightAzimuth, s.LightRadius, s.LightPoint);
-    lightText = PositionText(s.LightPoint[0], s.LightPoint[1], s.LightPoint[2], '.');
+    ::StepTick(
+        s,
+        [&](float& e, float a) {
+            PlaceCamera(s, e, a);
+            cameraText = PositionText(s.EyePoint[0], s.EyePoint[1], s.EyePoint[2], '.');
+        },
+        [&](float& e, float a) {
+            PlaceLight(s, e, a);
+            lightText = PositionText(s.LightPoint[0], s.LightPoint[1], s.LightPoint[2], '.');
+        });
 }
 
 void HoldSome(TSceneState& s) {

@@ -59,6 +59,22 @@ void ApplyLightSteps(TSceneState& s) {
     if (s.LightZoomOutHeld) Add(s.LightRadius, LightRadiusStep);
 }
 
+void PlaceCamera(TSceneState& s, float& elevation, float azimuth) {
+    ClampElevation(elevation);
+    OrbitToPoint(elevation, azimuth, s.CameraRadius, s.EyePoint);
+}
+
+void PlaceLight(TSceneState& s, float& elevation, float azimuth) {
+    ClampElevation(elevation);
+    OrbitToPoint(elevation, azimuth, s.LightRadius, s.LightPoint);
+}
+
+void StepTick(TSceneState& s) {
+    StepTick(
+        s, [&s](float& e, float a) { PlaceCamera(s, e, a); },
+        [&s](float& e, float a) { PlaceLight(s, e, a); });
+}
+
 void RecordPointer(TSceneState& s, int x, int y) {
     s.LastMouseX = static_cast<float>(x);
     s.LastMouseY = static_cast<float>(y);

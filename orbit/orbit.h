@@ -22,6 +22,25 @@ void ApplyCameraSteps(TSceneState& state);
 // Rows 7 to 12: the light's Up, Down, Left, Right, "+" and "-".
 void ApplyLightSteps(TSceneState& state);
 
+// The orbit work of the window's LookPos and LightPos: the elevation clamped where it is
+// stored, then the camera's orbit to EyePoint or the light's to LightPoint (x, y, z).
+void PlaceCamera(TSceneState& state, float& elevation, float azimuth);
+void PlaceLight(TSceneState& state, float& elevation, float azimuth);
+
+// One tick of the step timer, in its order: the camera's rows, lookPos(elevation, azimuth)
+// for the camera's point and readout, the light's rows, lightPos(elevation, azimuth) for the
+// light's. The window passes its LookPos and LightPos.
+template <class LookPos, class LightPos>
+void StepTick(TSceneState& state, LookPos&& lookPos, LightPos&& lightPos) {
+    ApplyCameraSteps(state);
+    lookPos(state.CameraElevation, state.CameraAzimuth);
+    ApplyLightSteps(state);
+    lightPos(state.LightElevation, state.LightAzimuth);
+}
+
+// The same tick with the points only, readouts aside.
+void StepTick(TSceneState& state);
+
 // Mouse on the view: a press records the position; a move applies the drags of the held
 // left and right buttons from the last recorded position and records the new one.
 void RecordPointer(TSceneState& state, int x, int y);

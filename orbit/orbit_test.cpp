@@ -9,16 +9,8 @@
 
 namespace {
 
-// The orbit half of one step tick: camera rows, camera clamp and point, light rows, light
-// clamp and point (the readouts are the window's).
-void Tick(TSceneState& s) {
-    ApplyCameraSteps(s);
-    ClampElevation(s.CameraElevation);
-    OrbitToPoint(s.CameraElevation, s.CameraAzimuth, s.CameraRadius, s.EyePoint);
-    ApplyLightSteps(s);
-    ClampElevation(s.LightElevation);
-    OrbitToPoint(s.LightElevation, s.LightAzimuth, s.LightRadius, s.LightPoint);
-}
+// The orbit half of one step tick (the readouts are the window's).
+void Tick(TSceneState& s) { StepTick(s); }
 
 void Ticks(TSceneState& s, int n) {
     for (int i = 0; i < n; ++i) Tick(s);
