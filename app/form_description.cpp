@@ -5,162 +5,190 @@
 #include <QMetaMethod>
 #include <QMetaProperty>
 
-#include <algorithm>
-#include <cctype>
 #include <map>
-#include <vector>
+#include <string_view>
 
-#include "app/toolkit.h"
+#include "app/controls.h"
+#include "app/form.h"
 
 namespace {
-
-// ---- Reading the text ---------------------------------------------------------------------
-
-struct Value {
-    enum Kind { Integer, String, Identifier, Set } kind = Integer;
-    long number = 0;
-    std::string text;              // String and Identifier
-    std::vector<std::string> set;  // Set
-};
-
-class Reader {
-public:
-    explicit Reader(const std::string& text) : text_(text) {}
-
-    bool AtEnd() {
-        SkipSpace();
-        return pos_ >= text_.size();
-    }
-
-    std::string Word() {
-        SkipSpace();
-        const size_t start = pos_;
-        while (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) ||
-                                       text_[pos_] == '_' || text_[pos_] == '.'))
-            ++pos_;
-        if (start == pos_) Fail("a name");
-        return text_.substr(start, pos_ - start);
-    }
-
-    void Expect(char c) {
-        SkipSpace();
-        if (pos_ >= text_.size() || text_[pos_] != c) Fail(std::string("'") + c + "'");
-        ++pos_;
-    }
-
-    Value ReadValue() {
-        SkipSpace();
-        Value v;
-        if (pos_ >= text_.size()) Fail("a value");
-        const char c = text_[pos_];
-        if (c == '\'') {
-            v.kind = Value::String;
-            v.text = QuotedString();
-        } else if (c == '[') {
-            v.kind = Value::Set;
-            ++pos_;
-            SkipSpace();
-            while (pos_ < text_.size() && text_[pos_] != ']') {
-                v.set.push_back(Word());
-                SkipSpace();
-                if (pos_ < text_.size() && text_[pos_] == ',') ++pos_;
-                SkipSpace();
-            }
-            Expect(']');
-        } else if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) {
-            v.kind = Value::Integer;
-            size_t used = 0;
-            v.number = std::stol(text_.substr(pos_, 24), &used);
-            pos_ += used;
-        } else {
-            v.kind = Value::Identifier;
-            v.text = Word();
-        }
-        return v;
-    }
-
-    [[noreturn]] void Fail(const std::string& expected) const {
-        throw FormDescriptionError("form description, line " + std::to_string(Line()) + ": expected " +
-                                   expected);
-    }
-
-    int Line() const { return 1 + static_cast<int>(std::count(text_.begin(), text_.begin() + pos_, '\n')); }
-
-private:
-    void SkipSpace() {
-        while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
-    }
-
-    // 'text' with '' for a quote inside; the text itself is UTF-8.
-    std::string QuotedString() {
-        std::string out;
-        ++pos_;
-        for (;;) {
-            if (pos_ >= text_.size() || text_[pos_] == '\n') Fail("the end of a quoted string");
-            if (text_[pos_] == '\'') {
-                if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '\'') {
-                    out += '\'';
-                    pos_ += 2;
-                    continue;
-                }
-                ++pos_;
-                return out;
-            }
-            out += text_[pos_++];
-        }
-    }
-
-    const std::string& text_;
-    size_t pos_ = 0;
-};
-
-// ---- Applying it --------------------------------------------------------------------------
 
 [[noreturn]] void Unfit(const std::string& component, const std::string& what) {
     throw FormDescriptionError("form description, " + component + ": " + what);
 }
 
-QColor ColorOf(const std::string& component, const Value& v) {
-    if (v.kind == Value::Identifier) {
-        if (v.text == "clRed") return QColor(255, 0, 0);
-        if (v.text == "clBlack") return QColor(0, 0, 0);
-        if (v.text == "clWhite") return QColor(255, 255, 255);
-        if (v.text == "clBtnFace") return QApplication::palette().color(QPalette::Button);
-        if (v.text == "clWindowText") return QApplication::palette().color(QPalette::WindowText);
+struct Geometry {
+    long left = 0, top = 0, width = 0, height = 0;
+};
+
+// One stored property on its way to the component it belongs to.
+struct Property {
+    const std::string& component;
+    QObject* object;
+    Geometry& geometry;
+    const FormValue& value;
+
+    QWidget* Widget() const { return static_cast<QWidget*>(object); }
+    TControl* Control() const {
+        auto* control = dynamic_cast<TControl*>(Widget());
+        if (!control) Unfit(component, "is not a control");
+        return control;
     }
-    Unfit(component, "unknown colour");
+    TTimer* Timer() const { return static_cast<TTimer*>(object); }
+
+    long Integer() const {
+        if (value.kind != FormValue::Integer) Unfit(component, "expected a number");
+        return value.number;
+    }
+    std::string String() const {
+        if (value.kind != FormValue::String) Unfit(component, "expected a quoted text");
+        return value.text;
+    }
+    QString Text() const { return QString::fromStdString(String()); }
+    bool Boolean() const {
+        if (value.kind == FormValue::Identifier && value.text == "True") return true;
+        if (value.kind == FormValue::Identifier && value.text == "False") return false;
+        Unfit(component, "expected True or False");
+    }
+    template <class Enum>
+    Enum Named(const std::map<std::string_view, Enum>& names, const char* what) const {
+        auto it = value.kind == FormValue::Identifier ? names.find(value.text) : names.end();
+        if (it == names.end()) Unfit(component, std::string("unknown ") + what);
+        return it->second;
+    }
+    QColor Color() const {
+        if (value.kind == FormValue::Identifier) {
+            if (value.text == "clRed") return QColor(255, 0, 0);
+            if (value.text == "clBlack") return QColor(0, 0, 0);
+            if (value.text == "clWhite") return QColor(255, 255, 255);
+            if (value.text == "clBtnFace") return QApplication::palette().color(QPalette::Button);
+            if (value.text == "clWindowText")
+                return QApplication::palette().color(QPalette::WindowText);
+        }
+        Unfit(component, "unknown colour");
+    }
+    void SetFont(void (*change)(QFont&, const Property&)) const {
+        QFont font = Widget()->font();
+        change(font, *this);
+        Widget()->setFont(font);
+    }
+    void SetPaletteColor(std::initializer_list<QPalette::ColorRole> roles) const {
+        QPalette palette = Widget()->palette();
+        const QColor color = Color();
+        for (QPalette::ColorRole role : roles) palette.setColor(role, color);
+        Widget()->setPalette(palette);
+    }
+};
+
+using Setter = void (*)(const Property&);
+
+void SetCaption(const Property& p) {
+    if (auto* label = qobject_cast<TLabel*>(p.object)) return label->SetCaption(p.String());
+    if (auto* button = qobject_cast<TButton*>(p.object)) return button->setText(p.Text());
+    if (qobject_cast<TForm*>(p.object)) return p.Widget()->setWindowTitle(p.Text());
+    Unfit(p.component, "has no caption");
 }
+
+void SetFontStyle(QFont& font, const Property& p) {
+    if (p.value.kind != FormValue::Set) Unfit(p.component, "Font.Style is a set");
+    static const std::map<std::string_view, void (QFont::*)(bool)> styles = {
+        {"fsBold", &QFont::setBold},
+        {"fsItalic", &QFont::setItalic},
+        {"fsUnderline", &QFont::setUnderline},
+        {"fsStrikeOut", &QFont::setStrikeOut}};
+    for (const auto& [name, set] : styles) (font.*set)(false);
+    for (const std::string& s : p.value.set) {
+        auto it = styles.find(s);
+        if (it == styles.end()) Unfit(p.component, "unknown font style " + s);
+        (font.*(it->second))(true);
+    }
+}
+
+// The properties of a timer.
+const std::map<std::string_view, Setter> TimerProperties = {
+    {"Interval", [](const Property& p) { p.Timer()->SetInterval(static_cast<int>(p.Integer())); }},
+    {"Enabled", [](const Property& p) { p.Timer()->SetEnabled(p.Boolean()); }},
+};
+
+// The properties of the form and its controls.
+const std::map<std::string_view, Setter> WidgetProperties = {
+    {"Left", [](const Property& p) { p.geometry.left = p.Integer(); }},
+    {"Top", [](const Property& p) { p.geometry.top = p.Integer(); }},
+    {"Width", [](const Property& p) { p.geometry.width = p.Integer(); }},
+    {"Height", [](const Property& p) { p.geometry.height = p.Integer(); }},
+    {"ClientWidth", [](const Property& p) { p.geometry.width = p.Integer(); }},
+    {"ClientHeight", [](const Property& p) { p.geometry.height = p.Integer(); }},
+    // Design values; Qt's high-DPI scaling does the rest.
+    {"PixelsPerInch", [](const Property& p) { p.Integer(); }},
+    {"TextHeight", [](const Property& p) { p.Integer(); }},
+    {"Caption", SetCaption},
+    {"AccessibleName", [](const Property& p) { p.Widget()->setAccessibleName(p.Text()); }},
+    {"Color", [](const Property& p) { p.SetPaletteColor({QPalette::Window}); }},
+    {"Transparent", [](const Property& p) { p.Widget()->setAutoFillBackground(!p.Boolean()); }},
+    {"Font.Name",
+     [](const Property& p) {
+         p.SetFont([](QFont& font, const Property& q) { font.setFamilies({q.Text()}); });
+     }},
+    // A negative height is the character height without internal leading, which is the em
+    // size in pixels; a positive one the cell height, close enough to it.
+    {"Font.Height",
+     [](const Property& p) {
+         p.SetFont([](QFont& font, const Property& q) {
+             const long h = q.Integer();
+             font.setPixelSize(static_cast<int>(h < 0 ? -h : h));
+         });
+     }},
+    {"Font.Style", [](const Property& p) { p.SetFont(SetFontStyle); }},
+    {"Font.Color",
+     [](const Property& p) { p.SetPaletteColor({QPalette::WindowText, QPalette::ButtonText}); }},
+    // Text is Unicode throughout; the character set only names the script that the captions
+    // need, which font fallback covers.
+    {"Font.Charset",
+     [](const Property& p) {
+         if (p.value.kind != FormValue::Identifier) Unfit(p.component, "Font.Charset is a name");
+     }},
+    {"Align",
+     [](const Property& p) {
+         static const std::map<std::string_view, TAlign> names = {
+             {"alNone", alNone}, {"alTop", alTop},     {"alBottom", alBottom},
+             {"alLeft", alLeft}, {"alRight", alRight}, {"alClient", alClient}};
+         p.Control()->Align = p.Named(names, "alignment");
+     }},
+    {"TabOrder", [](const Property& p) { p.Control()->TabOrder = static_cast<int>(p.Integer()); }},
+    {"TabStop", [](const Property& p) { p.Control()->TabStop = p.Boolean(); }},
+};
 
 class Loader {
 public:
     explicit Loader(TForm* form) : form_(form) {}
 
-    void LoadObject(Reader& in, QObject* parent) {
-        const std::string name = in.Word();
-        in.Expect(':');
-        const std::string className = in.Word();
-
+    void Load(const FormObject& stored, QObject* parent) {
         QObject* object = nullptr;
         if (!parent) {
-            if (className != form_->metaObject()->className())
-                Unfit(name, "describes " + className + ", not " + form_->metaObject()->className());
+            const std::string formClass = form_->metaObject()->className();
+            if (stored.className != formClass)
+                Unfit(stored.name, "describes " + stored.className + ", not " + formClass);
             object = form_;
         } else {
-            object = Create(name, className, parent);
+            object = Create(stored.name, stored.className, parent);
         }
-        object->setObjectName(QString::fromStdString(name));
+        object->setObjectName(QString::fromStdString(stored.name));
 
-        for (;;) {
-            const std::string word = in.Word();
-            if (word == "end") break;
-            if (word == "object") {
-                LoadObject(in, object);
+        Geometry geometry;
+        bool placed = false;  // a control with no stored property keeps Qt's geometry
+        for (const auto& [name, value] : stored.properties) {
+            if (name.rfind("On", 0) == 0) {
+                Bind(stored.name, object, name, value);
                 continue;
             }
-            in.Expect('=');
-            Apply(name, object, word, in.ReadValue());
+            const auto& table = qobject_cast<TTimer*>(object) ? TimerProperties : WidgetProperties;
+            auto it = table.find(name);
+            if (it == table.end()) Unfit(stored.name, "unknown property " + name);
+            it->second(Property{stored.name, object, geometry, value});
+            placed = true;
         }
-        FinishGeometry(object);
+        for (const FormObject& child : stored.children) Load(child, object);
+        if (auto* widget = qobject_cast<QWidget*>(object); widget && placed) Place(widget, geometry);
     }
 
 private:
@@ -190,96 +218,9 @@ private:
         return created;
     }
 
-    void Apply(const std::string& name, QObject* object, const std::string& property, const Value& v) {
-        if (property.rfind("On", 0) == 0) return Bind(name, object, property, v);
-
-        if (auto* timer = qobject_cast<TTimer*>(object)) {
-            if (property == "Interval") return timer->SetInterval(Integer(name, v));
-            if (property == "Enabled") return timer->SetEnabled(Boolean(name, v));
-            Unfit(name, "unknown property " + property);
-        }
-
-        auto* widget = static_cast<QWidget*>(object);
-        auto* control = dynamic_cast<TControl*>(widget);
-        Geometry& g = geometry_[object];
-        if (property == "Left") return void(g.left = Integer(name, v));
-        if (property == "Top") return void(g.top = Integer(name, v));
-        if (property == "Width") return void(g.width = Integer(name, v));
-        if (property == "Height") return void(g.height = Integer(name, v));
-        if (property == "ClientWidth") return void(g.width = Integer(name, v));
-        if (property == "ClientHeight") return void(g.height = Integer(name, v));
-        if (property == "PixelsPerInch" || property == "TextHeight") {
-            Integer(name, v);  // design values; Qt's high-DPI scaling does the rest
-            return;
-        }
-        if (property == "Caption") return SetCaption(name, widget, String(name, v));
-        if (property == "AccessibleName") return widget->setAccessibleName(QString::fromStdString(String(name, v)));
-        if (property == "Color") {
-            QPalette p = widget->palette();
-            p.setColor(QPalette::Window, ColorOf(name, v));
-            widget->setPalette(p);
-            return;
-        }
-        if (property == "Transparent") {
-            widget->setAutoFillBackground(!Boolean(name, v));
-            return;
-        }
-        if (property.rfind("Font.", 0) == 0) return SetFont(name, widget, property.substr(5), v);
-        if (control && property == "Align") return void(control->Align = AlignOf(name, v));
-        if (control && property == "TabOrder") return void(control->TabOrder = Integer(name, v));
-        if (control && property == "TabStop") return void(control->TabStop = Boolean(name, v));
-        Unfit(name, "unknown property " + property);
-    }
-
-    void SetCaption(const std::string& name, QWidget* widget, const std::string& caption) {
-        if (auto* label = qobject_cast<TLabel*>(widget)) return label->SetCaption(caption);
-        if (auto* button = qobject_cast<TButton*>(widget)) return button->setText(QString::fromStdString(caption));
-        if (qobject_cast<TForm*>(widget)) return widget->setWindowTitle(QString::fromStdString(caption));
-        Unfit(name, "has no caption");
-    }
-
-    void SetFont(const std::string& name, QWidget* widget, const std::string& part, const Value& v) {
-        QFont font = widget->font();
-        if (part == "Name") {
-            font.setFamilies({QString::fromStdString(String(name, v))});
-        } else if (part == "Height") {
-            // A negative height is the character height without internal leading, which is
-            // the em size in pixels; a positive one the cell height, close enough to it.
-            const long h = Integer(name, v);
-            font.setPixelSize(static_cast<int>(h < 0 ? -h : h));
-        } else if (part == "Style") {
-            if (v.kind != Value::Set) Unfit(name, "Font.Style is a set");
-            font.setBold(false);
-            font.setItalic(false);
-            font.setUnderline(false);
-            font.setStrikeOut(false);
-            for (const std::string& s : v.set) {
-                if (s == "fsBold") font.setBold(true);
-                else if (s == "fsItalic") font.setItalic(true);
-                else if (s == "fsUnderline") font.setUnderline(true);
-                else if (s == "fsStrikeOut") font.setStrikeOut(true);
-                else Unfit(name, "unknown font style " + s);
-            }
-        } else if (part == "Color") {
-            QPalette p = widget->palette();
-            const QColor c = ColorOf(name, v);
-            p.setColor(QPalette::WindowText, c);
-            p.setColor(QPalette::ButtonText, c);
-            widget->setPalette(p);
-            return;
-        } else if (part == "Charset") {
-            // Text is Unicode throughout; the character set only names the script that the
-            // captions need, which font fallback covers.
-            if (v.kind != Value::Identifier) Unfit(name, "Font.Charset is a name");
-            return;
-        } else {
-            Unfit(name, "unknown font property " + part);
-        }
-        widget->setFont(font);
-    }
-
-    void Bind(const std::string& name, QObject* object, const std::string& event, const Value& v) {
-        if (v.kind != Value::Identifier) Unfit(name, event + " names a handler");
+    void Bind(const std::string& name, QObject* object, const std::string& event,
+              const FormValue& v) {
+        if (v.kind != FormValue::Identifier) Unfit(name, event + " names a handler");
         const QMetaObject* sourceMeta = object->metaObject();
         QMetaMethod signal;
         for (int i = 0; i < sourceMeta->methodCount(); ++i) {
@@ -299,12 +240,8 @@ private:
             Unfit(name, "the handler " + v.text + " does not take the arguments of " + event);
     }
 
-    void FinishGeometry(QObject* object) {
-        auto it = geometry_.find(object);
-        if (it == geometry_.end()) return;
-        const Geometry& g = it->second;
-        auto* widget = static_cast<QWidget*>(object);
-        if (object == form_) {
+    void Place(QWidget* widget, const Geometry& g) {
+        if (widget == form_) {
             widget->move(g.left, g.top);
             widget->resize(g.width, g.height);
         } else if (qobject_cast<TLabel*>(widget)) {
@@ -315,42 +252,13 @@ private:
         }
     }
 
-    static long Integer(const std::string& name, const Value& v) {
-        if (v.kind != Value::Integer) Unfit(name, "expected a number");
-        return v.number;
-    }
-    static std::string String(const std::string& name, const Value& v) {
-        if (v.kind != Value::String) Unfit(name, "expected a quoted text");
-        return v.text;
-    }
-    static bool Boolean(const std::string& name, const Value& v) {
-        if (v.kind == Value::Identifier && v.text == "True") return true;
-        if (v.kind == Value::Identifier && v.text == "False") return false;
-        Unfit(name, "expected True or False");
-    }
-    static TAlign AlignOf(const std::string& name, const Value& v) {
-        static const std::map<std::string, TAlign> names = {
-            {"alNone", alNone}, {"alTop", alTop},     {"alBottom", alBottom},
-            {"alLeft", alLeft}, {"alRight", alRight}, {"alClient", alClient}};
-        auto it = v.kind == Value::Identifier ? names.find(v.text) : names.end();
-        if (it == names.end()) Unfit(name, "unknown alignment");
-        return it->second;
-    }
-
-    struct Geometry {
-        long left = 0, top = 0, width = 0, height = 0;
-    };
     TForm* form_;
-    std::map<QObject*, Geometry> geometry_;
 };
 
 }  // namespace
 
 void LoadFormDescription(TForm* form, const std::string& text) {
-    Reader in(text);
-    if (in.Word() != "object") in.Fail("'object'");
-    Loader(form).LoadObject(in, nullptr);
-    if (!in.AtEnd()) in.Fail("the end of the description");
+    Loader(form).Load(ParseFormText(text), nullptr);
 }
 
 void LoadFormDescription(TForm* form) {

@@ -1,0 +1,59 @@
+#include "app/application.h"
+
+#include <QEvent>
+
+#include "app/decimal_separator.h"
+#include "app/form_description.h"
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication() = default;
+
+TApplication::~TApplication() {
+    forms_.clear();
+    if (qt_) qt_->removeEventFilter(this);
+    qt_.reset();
+    if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize(const char* programPath) {
+    // The view draws on an X11 window of its own, so X11 it is, through XWayland on a
+    // Wayland desktop, unless the user asks for another platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+
+    // The program takes no command line: only its own name goes to Qt.
+    static int argc = 1;
+    static char* argv[] = {const_cast<char*>(programPath), nullptr};
+    qt_ = std::make_unique<QApplication>(argc, argv);
+    // The desktop entry that describes the program, for desktops that match windows to entries.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.orbitview.OrbitView"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    ReadDecimalSeparator();
+    qApp->installEventFilter(this);
+}
+
+bool TApplication::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == qApp && event->type() == QEvent::LocaleChange) ReadDecimalSeparator();
+    return QObject::eventFilter(watched, event);
+}
+
+void CreateFromDescription(TForm* form) {
+    LoadFormDescription(form);
+    form->ArrangeTabOrder();
+    form->AlignControls();
+    emit form->OnCreate(form);
+}
+
+void TApplication::FormClosed(TForm* form) {
+    if (form == mainForm_) QCoreApplication::exit(0);
+}
+
+int TApplication::Run() {
+    if (!mainForm_) return 1;
+    // A main form that closed during its creation (the view could not be set up) is never
+    // shown, and the program ends with a failure status.
+    if (mainForm_->Closed()) return 1;
+    mainForm_->show();
+    return QApplication::exec();
+}

@@ -1,0 +1,48 @@
+// The form of the window toolkit: a top-level window whose aligned children it lays out, with
+// its tab chain and its create, close and wheel events.
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+
+#include "orbit/input_types.h"
+
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+
+class TForm : public QWidget {
+    Q_OBJECT
+public:
+    TForm();
+
+    // Closes the form as its close box does: OnClose runs, and closing the main form ends
+    // the application.
+    void Close();
+    bool Closed() const { return closed_; }
+    bool WasShown() const { return wasShown_; }
+
+    // Lays out the aligned children: top and bottom strips keep their heights, the client
+    // child takes what lies between them.
+    void AlignControls();
+    // Orders the tab chain by the TabOrder of each parent's children.
+    void ArrangeTabOrder();
+
+signals:
+    void OnCreate(QObject* Sender);
+    void OnClose(QObject* Sender, TCloseAction& Action);
+    void OnMouseWheel(QObject* Sender, TShiftState Shift, int WheelDelta, QPoint MousePos,
+                      bool& Handled);
+    // The form has closed, after its OnClose.
+    void FormClosed(TForm* form);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    bool RunClose();
+    QWidget* firstTabStop_ = nullptr;
+    bool closed_ = false;
+    bool wasShown_ = false;
+};
