@@ -6,6 +6,7 @@
 #include "orbit/orbit.h"
 #include "render/frame.h"
 #include "render/surface.h"
+#include "render/view_setup.h"
 
 TForm1* Form1 = nullptr;
 
@@ -23,13 +24,8 @@ void ShowPosition(TLabel* label, const float* point) {
 }  // namespace
 
 bool SetupPixelFormat(PanelDCHandle dc) {
-    const int format = ChoosePixelFormat(dc);
-    if (format == 0) {
-        MessageBox("ChoosePixelFormat failed", "Error");
-        return false;
-    }
-    if (!SetPixelFormat(dc, format)) {
-        MessageBox("SetPixelFormat failed", "Error");
+    if (const char* failure = SetUpPixelFormat(dc)) {
+        MessageBox(failure, "Error");
         return false;
     }
     return true;
@@ -42,19 +38,12 @@ void TForm1::FormCreate(QObject* Sender) {
         Close();
         return;
     }
-    SceneState.RenderContext = CreateRenderContext(SceneState.PanelDC);
-    MakeCurrent(SceneState.PanelDC, SceneState.RenderContext);
-    SetClearColor();
-    Panel1Resize(Sender);
-    EnableFrameCapabilities();
+    SceneState.RenderContext =
+        StartRendering(SceneState.PanelDC, [this, Sender] { Panel1Resize(Sender); });
 }
 
 void TForm1::FormClose(QObject*, TCloseAction&) {
-    if (SceneState.RenderContext) {
-        MakeCurrent(SceneState.PanelDC, nullptr);
-        DeleteRenderContext(SceneState.PanelDC, SceneState.RenderContext);
-    }
-    if (SceneState.PanelDC) ReleaseDC(SceneState.PanelDC);
+    EndRendering(SceneState.PanelDC, SceneState.RenderContext);
     // A tick still dispatched after this finds no surface and no context and draws nothing,
     // instead of reaching what has been given back.
     SceneState.RenderContext = nullptr;

@@ -33,6 +33,7 @@
 #include "orbit/scene_state.h"
 #include "render/frame.h"
 #include "render/surface.h"
+#include "render/view_setup.h"
 
 namespace {
 
@@ -198,22 +199,18 @@ int main(int argc, char** argv) {
     ResetSceneState();
     ApplyHold(SceneState, options.hold);
     SceneState.PanelDC = GetDC(display, window);
-    const int format = ChoosePixelFormat(SceneState.PanelDC);
-    if (format == 0 || !SetPixelFormat(SceneState.PanelDC, format)) {
-        std::fprintf(stderr, "orbitview_bare: %s failed\n",
-                     format == 0 ? "ChoosePixelFormat" : "SetPixelFormat");
+    int format = 0;
+    if (const char* failure = SetUpPixelFormat(SceneState.PanelDC, &format)) {
+        std::fprintf(stderr, "orbitview_bare: %s\n", failure);
         ReleaseDC(SceneState.PanelDC);
         XDestroyWindow(display, window);
         XCloseDisplay(display);
         return 1;
     }
-    SceneState.RenderContext = CreateRenderContext(SceneState.PanelDC);
-    MakeCurrent(SceneState.PanelDC, SceneState.RenderContext);
-    SetClearColor();
     int width = ViewWidth;
     int height = ViewHeight;
-    ApplyViewport(width, height);
-    EnableFrameCapabilities();
+    SceneState.RenderContext =
+        StartRendering(SceneState.PanelDC, [&] { ApplyViewport(width, height); });
     if (options.verbose)
         std::fprintf(stderr, "orbitview_bare: pixel format %d, GL_RENDERER %s\n", format,
                      reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
@@ -273,8 +270,7 @@ int main(int argc, char** argv) {
 
     // FormClose's teardown.
     MakeCurrent(SceneState.PanelDC, nullptr);
-    DeleteRenderContext(SceneState.PanelDC, SceneState.RenderContext);
-    ReleaseDC(SceneState.PanelDC);
+    EndRendering(SceneState.PanelDC, SceneState.RenderContext);
     SceneState.RenderContext = nullptr;
     SceneState.PanelDC = nullptr;
     XDestroyWindow(display, window);

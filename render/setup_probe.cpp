@@ -1,7 +1,7 @@
 // Goes through the panel's set-up and teardown on a plain window of $DISPLAY and prints what
 // the steps gave, on one line: "format=N surface=0|1 context=0|1". The surface tests run it
 // with and without an EGL behind the display; it must get to the end either way.
-#include "render/surface.h"
+#include "render/view_setup.h"
 
 #include <X11/Xlib.h>
 
@@ -17,15 +17,14 @@ int main() {
     XMapWindow(display, window);
     XSync(display, False);
 
+    // Every step runs, whatever the ones before it gave: the surface is asked for even
+    // without a chosen format, and must then fail quietly too.
     PanelDCHandle dc = GetDC(display, window);
     const int format = ChoosePixelFormat(dc);
     const bool surface = SetPixelFormat(dc, format > 0 ? format : 1);
-    RenderContextHandle rc = CreateRenderContext(dc);
-    MakeCurrent(dc, rc);
+    RenderContextHandle rc = StartRendering(dc, [] { ApplyViewport(64, 64); });
     SwapBuffers(dc);
-    MakeCurrent(dc, nullptr);
-    DeleteRenderContext(dc, rc);
-    ReleaseDC(dc);
+    EndRendering(dc, rc);
 
     std::printf("format=%d surface=%d context=%d\n", format, surface ? 1 : 0, rc != nullptr ? 1 : 0);
     XDestroyWindow(display, window);

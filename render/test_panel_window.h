@@ -4,6 +4,7 @@
 
 #include "render/frame.h"
 #include "render/surface.h"
+#include "render/view_setup.h"
 
 // gtest before the X headers: Xlib's macro None would break gtest's type lists.
 #include <gtest/gtest.h>
@@ -137,12 +138,9 @@ protected:
         window_ = CreateWindow(width_, height_);
 
         dc_ = GetDC(display_, window_);
-        pixelFormat_ = ChoosePixelFormat(dc_);
-        ASSERT_GT(pixelFormat_, 0) << "no EGL config for the window";
-        ASSERT_TRUE(SetPixelFormat(dc_, pixelFormat_));
-        rc_ = CreateRenderContext(dc_);
+        ASSERT_EQ(SetUpPixelFormat(dc_, &pixelFormat_), nullptr) << "no EGL config for the window";
+        rc_ = StartRendering(dc_, [this] { ApplyViewport(width_, height_); });
         ASSERT_NE(rc_, nullptr);
-        MakeCurrent(dc_, rc_);
         ASSERT_EQ(eglGetCurrentContext(), static_cast<EGLContext>(rc_));
 
         // Draw ends with the swap; with the colour buffer kept across it the test reads back
@@ -150,10 +148,6 @@ protected:
         ASSERT_TRUE(eglSurfaceAttrib(eglGetCurrentDisplay(), eglGetCurrentSurface(EGL_DRAW),
                                      EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED))
             << "the chosen config does not keep the colour buffer across a swap";
-
-        SetClearColor();
-        ApplyViewport(width_, height_);
-        EnableFrameCapabilities();
 
         state_ = TSceneState{};
         state_.RenderContext = rc_;
@@ -166,10 +160,8 @@ protected:
 
     void TearDown() override {
         if (dc_ != nullptr) {
-            MakeCurrent(dc_, nullptr);
+            EndRendering(dc_, rc_);
             EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT) << "the context is still current";
-            DeleteRenderContext(dc_, rc_);
-            ReleaseDC(dc_);
         }
         XDisplayTest::TearDown();
     }
