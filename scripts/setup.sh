@@ -20,14 +20,24 @@ install_missing_packages() {
         "${missing[@]}"
 }
 
-# configure_and_build [BUILD_DIR [CMAKE_ARGS...]]: the arguments count at the first configure.
+# configure_and_build [BUILD_DIR [ARGS...]]: ARGS up to "--target" go to CMake's first
+# configure of BUILD_DIR; "--target NAME..." builds only those targets (all of them without).
 configure_and_build() {
     local dir=${1:-$BUILD_DIR}
     [ $# -gt 0 ] && shift
+    local configure=() build=()
+    while [ $# -gt 0 ]; do
+        if [ "$1" = "--target" ]; then
+            build=("$@")
+            break
+        fi
+        configure+=("$1")
+        shift
+    done
     if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
+        cmake -S "$ROOT" -B "$dir" -G Ninja "${configure[@]}"
     fi
-    cmake --build "$dir" --parallel "$(nproc)"
+    cmake --build "$dir" --parallel "$(nproc)" "${build[@]}"
 }
 
 # Starts a virtual X screen when there is no display, and stops it when the script ends.
