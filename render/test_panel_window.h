@@ -2,6 +2,7 @@
 // view panel, taken through the panel's whole GL set-up as the window does it.
 #pragma once
 
+#include "app/form_text.h"
 #include "render/frame.h"
 #include "render/surface.h"
 #include "render/view_setup.h"
@@ -21,9 +22,14 @@
 
 namespace render_test {
 
-// The view's default size in device pixels.
-constexpr int PanelWidth = 657;
-constexpr int PanelHeight = 462;
+// The view panel's size in the stored form description: the view's default size in device
+// pixels.
+inline const FormObject& StoredPanel() {
+    static const FormObject form = ReadFormFile(ORBITVIEW_FORM_FILE);
+    return *form.Find("Panel1");
+}
+inline const int PanelWidth = static_cast<int>(StoredPanel().Integer("Width"));
+inline const int PanelHeight = static_cast<int>(StoredPanel().Integer("Height"));
 
 // X errors are counted rather than left to Xlib's default handler, which ends the process.
 inline int XErrors = 0;
