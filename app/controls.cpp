@@ -45,22 +45,10 @@ void TPanel::paintEvent(QPaintEvent* event) {
     if (!drawnByOwner_) QFrame::paintEvent(event);
 }
 
-void TPanel::mousePressEvent(QMouseEvent* event) {
-    TMouseButton button;
-    if (ButtonOf(event->button(), button)) {
-        const QPoint p = PositionOf(event);
-        emit OnMouseDown(this, button, ShiftOf(event), p.x(), p.y());
-    }
-    event->accept();
-}
+void TPanel::mousePressEvent(QMouseEvent* event) { EmitButton(&TPanel::OnMouseDown, event, false); }
 
 void TPanel::mouseDoubleClickEvent(QMouseEvent* event) {
-    TMouseButton button;
-    if (ButtonOf(event->button(), button)) {
-        const QPoint p = PositionOf(event);
-        emit OnMouseDown(this, button, ShiftOf(event).Include(ssDouble), p.x(), p.y());
-    }
-    event->accept();
+    EmitButton(&TPanel::OnMouseDown, event, true);
 }
 
 void TPanel::mouseMoveEvent(QMouseEvent* event) {
@@ -69,11 +57,15 @@ void TPanel::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void TPanel::mouseReleaseEvent(QMouseEvent* event) {
+void TPanel::mouseReleaseEvent(QMouseEvent* event) { EmitButton(&TPanel::OnMouseUp, event, false); }
+
+void TPanel::EmitButton(ButtonEvent panelEvent, QMouseEvent* event, bool doubleClick) {
     TMouseButton button;
     if (ButtonOf(event->button(), button)) {
+        TShiftState shift = ShiftOf(event);
+        if (doubleClick) shift.Include(ssDouble);
         const QPoint p = PositionOf(event);
-        emit OnMouseUp(this, button, ShiftOf(event), p.x(), p.y());
+        emit(this->*panelEvent)(this, button, shift, p.x(), p.y());
     }
     event->accept();
 }

@@ -54,6 +54,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    using ButtonEvent = void (TPanel::*)(QObject*, TMouseButton, TShiftState, int, int);
+    // A press, double click or release of one of the three buttons the handlers know.
+    void EmitButton(ButtonEvent panelEvent, QMouseEvent* event, bool doubleClick);
     void ReportSize();
     bool drawnByOwner_ = false;
     QSize reportedSize_{-1, -1};
