@@ -3,6 +3,7 @@
 #include <QEvent>
 
 #include "app/decimal_separator.h"
+#include "app/fonts.h"
 #include "app/form_description.h"
 
 TApplication* Application = nullptr;
@@ -26,6 +27,7 @@ void TApplication::Initialize(const char* programPath) {
     static int argc = 1;
     static char* argv[] = {const_cast<char*>(programPath), nullptr};
     qt_ = std::make_unique<QApplication>(argc, argv);
+    SubstituteMissingFonts();
     // The desktop entry that describes the program, for desktops that match windows to entries.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orbitview.OrbitView"));
     QApplication::setQuitOnLastWindowClosed(false);
