@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "bench/command_line.h"
 #include "orbit/number_format.h"
 #include "orbit/orbit.h"
 #include "orbit/scene_state.h"
@@ -78,21 +79,19 @@ struct Options {
     std::exit(2);
 }
 
-double ParseSeconds(const char* text) {
-    char* end = nullptr;
-    const double seconds = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !(seconds >= 0)) Usage("the duration is a number of seconds");
-    return seconds;
+double Seconds(const char* text) {
+    if (const auto seconds = ParseSeconds(text)) return *seconds;
+    Usage("the duration is a number of seconds");
 }
 
 Options ParseOptions(int argc, char** argv) {
     Options options;
     if (const char* env = std::getenv("ORBITVIEW_BARE_SECONDS"); env && *env)
-        options.seconds = ParseSeconds(env);
+        options.seconds = Seconds(env);
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--seconds" && i + 1 < argc)
-            options.seconds = ParseSeconds(argv[++i]);
+            options.seconds = Seconds(argv[++i]);
         else if (arg == "--hold" && i + 1 < argc)
             options.hold = argv[++i];
         else if (arg == "--verbose")

@@ -15,9 +15,7 @@
 // It prints one line: pid, how the program ended, the time its window took to appear, its wall
 // time, and its CPU time and peak resident size as wait4() reports them, a cross-check of the
 // counter's own figures.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,8 +26,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "bench/command_line.h"
+#include "testsupport/x_display.h"
+#include "testsupport/x_input.h"
 
 namespace {
 
@@ -52,53 +55,9 @@ void SleepMs(long ms) {
     std::exit(2);
 }
 
-double ParseSeconds(const char* text) {
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !(value >= 0)) Usage("expected a number of seconds");
-    return value;
-}
-
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
-// The mapped top-level window of the process, or 0.
-Window FindWindowOf(Display* display, pid_t pid) {
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
-    if (pidAtom == None) return 0;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && found == 0; ++i) {
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
-                               &format, &items, &after, &data) == Success &&
-            data != nullptr && type == XA_CARDINAL && format == 32 && items == 1 &&
-            static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
-            XWindowAttributes attributes{};
-            if (XGetWindowAttributes(display, children[i], &attributes) &&
-                attributes.map_state == IsViewable)
-                found = children[i];
-        }
-        if (data) XFree(data);
-    }
-    if (children) XFree(children);
-    return found;
-}
-
-void SendDeleteWindow(Display* display, Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
+double Seconds(const char* text) {
+    if (const auto seconds = ParseSeconds(text)) return *seconds;
+    Usage("expected a number of seconds");
 }
 
 }  // namespace
@@ -119,9 +78,9 @@ int main(int argc, char** argv) {
             break;
         }
         if (arg == "--seconds" && first + 1 < argc) {
-            seconds = ParseSeconds(argv[++first]);
+            seconds = Seconds(argv[++first]);
         } else if (arg == "--timeout" && first + 1 < argc) {
-            timeout = ParseSeconds(argv[++first]);
+            timeout = Seconds(argv[++first]);
         } else if (arg == "--close" && first + 1 < argc) {
             const std::string_view how = argv[++first];
             if (how != "wm" && how != "term") Usage("--close takes wm or term");
@@ -139,12 +98,12 @@ int main(int argc, char** argv) {
     }
     if (first >= argc) Usage("no program");
 
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = OpenTestDisplay();
     if (!display) {
         std::fprintf(stderr, "orbitview_bench_run: cannot open the X display\n");
         return 1;
     }
-    XSetErrorHandler(IgnoreXError);  // the window may go away between two requests
+    IgnoreXErrors();  // the window may go away between two requests
 
     const long long spawnNs = NowNs(CLOCK_BOOTTIME);
     const pid_t pid = fork();
@@ -175,7 +134,7 @@ int main(int argc, char** argv) {
     int status = 0;
     rusage usage{};
     bool ended = false;
-    bool pressed = false;
+    std::optional<XInput> input;  // while the press is held
     bool closeSent = false;
     const char* how = "closed";
 
@@ -187,26 +146,23 @@ int main(int argc, char** argv) {
             break;
         }
         if (window == 0) {
-            window = FindWindowOf(display, pid);
+            const std::vector<unsigned long> windows = TopLevelWindowsOf(display, pid);
+            if (!windows.empty()) window = windows.front();
             if (window != 0) windowMs = static_cast<double>(NowNs(CLOCK_BOOTTIME) - spawnNs) / 1e6;
-        } else if (press && !pressed) {
+        } else if (press && !input) {
             // A moment for the toolkit to take its first events before the press.
             SleepMs(200);
-            int rootX = 0, rootY = 0;
-            Window child = 0;
-            XTranslateCoordinates(display, window, DefaultRootWindow(display), pressX, pressY,
-                                  &rootX, &rootY, &child);
-            XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
-            XTestFakeButtonEvent(display, 1, True, CurrentTime);
-            XFlush(display);
-            pressed = true;
+            input.emplace();
+            const XInput::Geometry at = input->WindowGeometry(window);
+            input->MoveTo(at.x + pressX, at.y + pressY);
+            input->Press(XInput::Left);
         }
         SleepMs(window == 0 ? 2 : 10);
     }
 
     if (!ended) {
         if (closeByWindow && window != 0) {
-            SendDeleteWindow(display, window);
+            RequestClose(display, window);
             closeSent = true;
         } else if (!closeByWindow) {
             kill(pid, SIGTERM);
@@ -232,10 +188,8 @@ int main(int argc, char** argv) {
         }
     }
     const double wallMs = static_cast<double>(NowNs(CLOCK_BOOTTIME) - spawnNs) / 1e6;
-    if (pressed) {
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XFlush(display);
-    }
+    if (input) input->Release(XInput::Left);
+    input.reset();
     XCloseDisplay(display);
 
     const double cpuMs = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +

@@ -7,7 +7,7 @@
 #include <QWindow>
 
 #include "app/tests/gui_test_support.h"
-#include "app/tests/x_input.h"
+#include "testsupport/x_input.h"
 #include "orbit/number_format.h"
 #include "orbit/orbit.h"
 

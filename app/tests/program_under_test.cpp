@@ -1,8 +1,6 @@
 #include "app/tests/program_under_test.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,17 +28,13 @@ bool Poll(int milliseconds, Condition condition) {
     return true;
 }
 
-// The program's windows come and go while the test looks at them; a request about one that is
-// already gone fails with an X error, which only means it is gone.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
 }  // namespace
 
 ProgramUnderTest::ProgramUnderTest(const std::string& path, const std::vector<std::string>& env)
     : display_(OpenTestDisplay()) {
     if (!display_)
         throw std::runtime_error(std::string("cannot open the X display: ") + std::strerror(errno));
-    XSetErrorHandler(IgnoreXError);
+    IgnoreXErrors();  // the program's windows come and go while the test looks at them
     char path_template[] = "/tmp/program-stderr-XXXXXX";
     const int err = mkstemp(path_template);
     if (err < 0) throw std::runtime_error("no file for the program's standard error");
@@ -94,46 +88,13 @@ int ProgramUnderTest::WaitForExit(int milliseconds) {
 }
 
 std::vector<unsigned long> ProgramUnderTest::Windows() {
-    std::vector<unsigned long> found;
-    const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
-    Window root, parent, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return found;
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable)
-            continue;
-        Atom type;
-        int format;
-        unsigned long items, after;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                               &items, &after, &data) == Success &&
-            data && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid_)
-            found.push_back(children[i]);
-        if (data) XFree(data);
-    }
-    if (children) XFree(children);
+    const std::vector<unsigned long> found = TopLevelWindowsOf(display_, pid_);
     for (unsigned long w : found)
         if (!seen_.count(w)) seen_[w] = TextOf(w);
     return found;
 }
 
-std::string ProgramUnderTest::TextOf(unsigned long window) {
-    const Atom netName = XInternAtom(display_, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
-    Atom type;
-    int format;
-    unsigned long items, after;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(display_, window, netName, 0, 1024, False, utf8, &type, &format, &items, &after,
-                           &data) == Success &&
-        data)
-        title.assign(reinterpret_cast<char*>(data), items);
-    if (data) XFree(data);
-    return title;
-}
+std::string ProgramUnderTest::TextOf(unsigned long window) { return WindowTitle(display_, window); }
 
 unsigned long ProgramUnderTest::WaitForWindow(const std::string& title, int milliseconds) {
     unsigned long window = 0;
@@ -149,7 +110,7 @@ void ProgramUnderTest::Close(unsigned long window) { input_.RequestClose(window)
 
 void ProgramUnderTest::MovePointerTo(unsigned long window, int x, int y) {
     const XInput::Geometry g = input_.WindowGeometry(window);
-    input_.MoveTo(QPoint(g.x + x, g.y + y));
+    input_.MoveTo(g.x + x, g.y + y);
 }
 
 void ProgramUnderTest::PressButtonAt(unsigned long window, int x, int y, int button) {

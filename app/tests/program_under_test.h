@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tests/x_input.h"
+#include "testsupport/x_input.h"
 
 class ProgramUnderTest {
 public:
@@ -46,6 +46,6 @@ private:
     pid_t pid_;
     std::string stderrPath_;
     int status_ = -1;
-    struct _XDisplay* display_;
+    _XDisplay* display_;
     XInput input_;
 };

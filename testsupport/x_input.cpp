@@ -1,21 +1,11 @@
-#include "app/tests/x_input.h"
+#include "testsupport/x_input.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 #include <cstdlib>
-
-Display* OpenTestDisplay() {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        if (Display* display = XOpenDisplay(nullptr)) return display;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return nullptr;
-}
 
 XInput::XInput() : display_(OpenTestDisplay()) {
     int event, error, major, minor;
@@ -31,8 +21,8 @@ XInput::~XInput() { XCloseDisplay(display_); }
 // closes arrive in the order they were sent in.
 void XInput::Flush() { XSync(display_, False); }
 
-void XInput::MoveTo(QPoint p) {
-    XTestFakeMotionEvent(display_, -1, p.x(), p.y(), CurrentTime);
+void XInput::MoveTo(int x, int y) {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
     Flush();
 }
 
@@ -97,13 +87,6 @@ void XInput::Resize(unsigned long window, int width, int height) {
 }
 
 void XInput::RequestClose(unsigned long window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, window, False, NoEventMask, &event);
+    ::RequestClose(display_, window);
     Flush();
 }

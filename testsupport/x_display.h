@@ -1,0 +1,30 @@
+// The X display as tests and measurement tools use it: the connection, and what they ask of
+// the windows of a program they started (its top-level windows, their titles, a close).
+// X11's own headers stay out of the files that use this; windows are X ids.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+// Opens the display in $DISPLAY, trying again for up to ten seconds when a busy server turns
+// the connection away for the moment (EAGAIN); nullptr when it cannot be had.
+_XDisplay* OpenTestDisplay();
+
+// From now on an X error on any connection of this process is passed over. The windows of
+// another process come and go while one looks at them, and a request about a window that is
+// already gone fails with an error that means only that it is gone.
+void IgnoreXErrors();
+
+// The mapped top-level windows (children of the root) whose _NET_WM_PID is the process's, in
+// stacking order from the bottom.
+std::vector<unsigned long> TopLevelWindowsOf(_XDisplay* display, pid_t pid);
+
+// The window's title as the window manager reads it (_NET_WM_NAME, UTF-8); "" when it has none.
+std::string WindowTitle(_XDisplay* display, unsigned long window);
+
+// Asks the window to close with WM_DELETE_WINDOW, as a window manager's close box does.
+void RequestClose(_XDisplay* display, unsigned long window);
