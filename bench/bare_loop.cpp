@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/form_text.h"
 #include "bench/command_line.h"
 #include "orbit/number_format.h"
 #include "orbit/orbit.h"
@@ -39,13 +40,25 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
 
-// The view panel's size in the stored form description, and the two timers' intervals.
-constexpr int ViewWidth = 657;
-constexpr int ViewHeight = 462;
-constexpr auto FrameInterval = 10ms;
-constexpr auto StepInterval = 40ms;
+// A number of the viewer's stored form description (app/Unit1.dfm); the tool ends with a
+// message when the description does not give it.
+long Stored(const char* object, const char* property) {
+    try {
+        static const FormObject form = ReadFormFile(ORBITVIEW_FORM_FILE);
+        if (const FormObject* found = form.Find(object)) return found->Integer(property);
+        throw FormDescriptionError(std::string("no ") + object);
+    } catch (const FormDescriptionError& e) {
+        std::fprintf(stderr, "orbitview_bare: %s: %s\n", ORBITVIEW_FORM_FILE, e.what());
+        std::exit(1);
+    }
+}
+
+// The view panel's size and the two timers' intervals.
+const int ViewWidth = static_cast<int>(Stored("Panel1", "Width"));
+const int ViewHeight = static_cast<int>(Stored("Panel1", "Height"));
+const auto FrameInterval = std::chrono::milliseconds(Stored("Timer1", "Interval"));
+const auto StepInterval = std::chrono::milliseconds(Stored("Timer2", "Interval"));
 
 volatile std::sig_atomic_t stopRequested = 0;
 void RequestStop(int) { stopRequested = 1; }

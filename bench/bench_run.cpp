@@ -1,13 +1,14 @@
 // Runs one program for a measurement and ends it the way a user would:
 //
-//   orbitview_bench_run [--seconds S] [--close wm|term] [--press X,Y] [--timeout S]
-//                       [--preload LIBRARY] [--pid-file FILE] -- PROGRAM [ARGS...]
+//   orbitview_bench_run [--seconds S] [--close wm|term] [--press X,Y | --press-on CONTROL]
+//                       [--timeout S] [--preload LIBRARY] [--pid-file FILE] -- PROGRAM [ARGS...]
 //
 // It starts PROGRAM with $SWAP_COUNTER_START_NS set to the CLOCK_BOOTTIME just before the
 // exec (for the swap counter) and, with --preload, LD_PRELOAD set to LIBRARY in the program
 // alone (not in this launcher); with --pid-file it writes the program's pid to FILE. It waits
 // for the program's top-level window (the mapped child of the root whose _NET_WM_PID is the
-// program's), optionally presses and holds mouse button 1 at X,Y in that window (XTest), and
+// program's), optionally presses and holds mouse button 1 at X,Y in that window (XTest) or at
+// the centre of the viewer's CONTROL (Button3, say) as its stored description places it, and
 // S seconds after the start closes it: with a WM_DELETE_WINDOW client message as a window
 // manager's close box sends (wm, the default) or with SIGTERM (term).
 // A program that has not ended --timeout seconds later (default 10) is killed.
@@ -31,6 +32,7 @@
 #include <string_view>
 
 #include "bench/command_line.h"
+#include "testsupport/stored_form.h"
 #include "testsupport/x_display.h"
 #include "testsupport/x_input.h"
 
@@ -50,8 +52,8 @@ void SleepMs(long ms) {
 [[noreturn]] void Usage(const char* message) {
     if (message) std::fprintf(stderr, "orbitview_bench_run: %s\n", message);
     std::fprintf(stderr,
-                 "usage: orbitview_bench_run [--seconds S] [--close wm|term] [--press X,Y] "
-                 "[--timeout S] [--preload LIBRARY] [--pid-file FILE] -- PROGRAM [ARGS...]\n");
+                 "usage: orbitview_bench_run [--seconds S] [--close wm|term] [--press X,Y | --press-on "
+                 "CONTROL] [--timeout S] [--preload LIBRARY] [--pid-file FILE] -- PROGRAM [ARGS...]\n");
     std::exit(2);
 }
 
@@ -91,6 +93,15 @@ int main(int argc, char** argv) {
             pidFile = argv[++first];
         } else if (arg == "--press" && first + 1 < argc) {
             if (std::sscanf(argv[++first], "%d,%d", &pressX, &pressY) != 2) Usage("--press takes X,Y");
+            press = true;
+        } else if (arg == "--press-on" && first + 1 < argc) {
+            try {
+                const ClientPoint centre = StoredCentre(StoredMainForm(), argv[++first]);
+                pressX = centre.x;
+                pressY = centre.y;
+            } catch (const FormDescriptionError& e) {
+                Usage(e.what());
+            }
             press = true;
         } else {
             Usage("unknown argument");

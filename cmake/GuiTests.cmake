@@ -34,6 +34,7 @@ function(orbitview_add_gui_test target)
     if(arg_FILTER OR arg_ENVIRONMENT)
       message(FATAL_ERROR "orbitview_add_gui_test(${target}): FILTER and ENVIRONMENT go with NAME")
     endif()
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
+    # Cases of a table are named by their row (a name generator), not by their printed value.
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES PROPERTIES ${properties})
   endif()
 endfunction()

@@ -9,7 +9,7 @@ struct FakeRender {
     bool failChoose = false;
     bool failSet = false;
     bool failContext = false;
-    std::vector<std::string> calls;  // "GetDC", "ApplyViewport 657x462", "Draw", ...
+    std::vector<std::string> calls;  // "GetDC", "ApplyViewport 320x200", "Draw", ...
     int draws = 0;
     int liveDCs = 0;
 

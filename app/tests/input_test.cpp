@@ -22,7 +22,7 @@ protected:
         form->activateWindow();
         ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == form.get(); }));
         // Park the pointer over the status strip, away from every handler.
-        Move(form->Panel3, {300, 9});
+        Move(form->Panel3, {300, form->Panel3->height() / 2});
         Pump(50);
     }
     void TearDown() override {
@@ -34,6 +34,8 @@ protected:
 
     // Moves the pointer to a point given in a widget's coordinates.
     void Move(QWidget* widget, QPoint p) { x.MoveTo(widget->mapToGlobal(p)); }
+    static QPoint Centre(const QWidget* widget) { return QPoint(widget->width() / 2, widget->height() / 2); }
+    void MoveToCentre(QWidget* widget) { Move(widget, Centre(widget)); }
     void Settle() { Pump(60); }  // long enough for the events and one step tick
 
     // Waits for the next step tick to have run.
@@ -49,7 +51,7 @@ protected:
 // ---- Held buttons -------------------------------------------------------------------------
 
 TEST_F(InputTest, LeftPressOnUpHoldsUntilReleasedAnywhere) {
-    Move(form->Button3, {25, 25});
+    MoveToCentre(form->Button3);
     x.Press(XInput::Left);
     ASSERT_TRUE(WaitFor([] { return SceneState.CameraUpHeld; }));
     EXPECT_EQ(QApplication::focusWidget(), form->Button3) << "a left press takes the focus";
@@ -69,7 +71,7 @@ TEST_F(InputTest, LeftPressOnUpHoldsUntilReleasedAnywhere) {
 TEST_F(InputTest, RightOrMiddlePressReleasedOverTheViewStillEndsTheHold) {
     for (XInput::Button b : {XInput::Right, XInput::Middle}) {
         SCOPED_TRACE(b);
-        Move(form->Button12, {25, 25});
+        MoveToCentre(form->Button12);
         x.Press(b);
         ASSERT_TRUE(WaitFor([] { return SceneState.LightZoomInHeld; }));
         EXPECT_EQ(QApplication::focusWidget(), form->Button1) << "only a left press moves the focus";
@@ -77,12 +79,12 @@ TEST_F(InputTest, RightOrMiddlePressReleasedOverTheViewStillEndsTheHold) {
         Settle();
         x.Release(b);
         EXPECT_TRUE(WaitFor([] { return !SceneState.LightZoomInHeld; }));
-        Move(form->Panel3, {300, 9});
+        Move(form->Panel3, {300, form->Panel3->height() / 2});
     }
 }
 
 TEST_F(InputTest, SecondMouseButtonOnAHeldButtonEndsTheHoldWithItsRelease) {
-    Move(form->Button6, {25, 25});
+    MoveToCentre(form->Button6);
     x.Press(XInput::Left);
     ASSERT_TRUE(WaitFor([] { return SceneState.CameraRightHeld; }));
     x.Press(XInput::Right);
@@ -92,9 +94,10 @@ TEST_F(InputTest, SecondMouseButtonOnAHeldButtonEndsTheHoldWithItsRelease) {
 }
 
 TEST_F(InputTest, AHoldStartedWhileAButtonIsDownOutsideTheWindowEndsWithItsRelease) {
-    x.MoveTo(form->mapToGlobal(QPoint(form->width() + 40, 578)));
+    // Beside the window, level with Button7.
+    x.MoveTo(form->mapToGlobal(QPoint(form->width() + 40, form->Button7->mapTo(form.get(), Centre(form->Button7)).y())));
     x.Press(XInput::Left);  // down outside: nothing of the window grabs the mouse
-    Move(form->Button7, {25, 25});
+    MoveToCentre(form->Button7);
     x.Press(XInput::Right);
     ASSERT_TRUE(WaitFor([] { return SceneState.LightRightHeld; }));
     x.Release(XInput::Right);
@@ -303,7 +306,7 @@ TEST_F(InputTest, OneNotchRunsTheWheelHandlerOnceWherever) {
     for (const auto& place : places) {
         QWidget* w = form.get()->*place.over;
         SCOPED_TRACE(w->objectName().toStdString() + (place.dragging ? " while dragging" : ""));
-        Move(w, {w->width() / 2, w->height() / 2});
+        MoveToCentre(w);
         Settle();
         if (place.dragging) x.Press(XInput::Left);
         Settle();

@@ -5,14 +5,16 @@
 #include <thread>
 
 #include "app/tests/program_under_test.h"
+#include "testsupport/stored_form.h"
 
 namespace {
 
-const char* const kCaption = "Сбылась мечта идиота (:";
+// The main window's title: the caption its stored description gives it.
+const std::string& Caption() { return StoredMainForm().String("Caption"); }
 
 TEST(Program, ClosingTheWindowEndsItWithStatusZero) {
     ProgramUnderTest program(ORBITVIEW_PATH);
-    const unsigned long window = program.WaitForWindow(kCaption);
+    const unsigned long window = program.WaitForWindow(Caption());
     ASSERT_NE(window, 0u) << "the main window did not appear";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a few frames and ticks
     EXPECT_TRUE(program.Running());
@@ -22,7 +24,7 @@ TEST(Program, ClosingTheWindowEndsItWithStatusZero) {
 
 TEST(Program, ClosingRightAfterStartEndsItWithStatusZero) {
     ProgramUnderTest program(ORBITVIEW_PATH);
-    const unsigned long window = program.WaitForWindow(kCaption);
+    const unsigned long window = program.WaitForWindow(Caption());
     ASSERT_NE(window, 0u);
     program.Close(window);
     EXPECT_EQ(program.WaitForExit(), 0);
@@ -37,29 +39,33 @@ std::vector<std::string> Preloading(const std::string& library, std::vector<std:
 }
 
 // A view that cannot be set up: one error box, the main window never shown, a failure status.
-TEST(Program, AViewThatCannotBeSetUpShowsOneErrorAndEndsWithAFailureStatus) {
-    const struct {
-        const char* what;
-        std::vector<std::string> env;
-        const char* message;
-    } cases[] = {
-        {"no EGL implementation", {"__EGL_VENDOR_LIBRARY_FILENAMES=/dev/null"}, "ChoosePixelFormat failed"},
-        {"no window surface", Preloading(FAIL_WINDOW_SURFACE_LIBRARY), "SetPixelFormat failed"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ProgramUnderTest program(ORBITVIEW_PATH, c.env);
-        const unsigned long box = program.WaitForWindow("Error");
-        ASSERT_NE(box, 0u) << "no error box; the program said: " << program.Stderr();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // ticks run under the box
-        EXPECT_TRUE(program.Running());
-        program.PressReturnOn(box);
-        EXPECT_EQ(program.WaitForExit(), 1);
-        EXPECT_EQ(program.WindowsSeen(), std::vector<std::string>{"Error"}) << "one box, no main window";
-        const std::string said = program.Stderr();
-        EXPECT_NE(said.find(std::string("Error: ") + c.message + "\n"), std::string::npos) << said;
-    }
+struct SetUpFailure {
+    const char* name;
+    std::vector<std::string> env;
+    const char* message;
+};
+
+class ViewSetUpFailure : public ::testing::TestWithParam<SetUpFailure> {};
+
+TEST_P(ViewSetUpFailure, ShowsOneErrorAndEndsWithAFailureStatus) {
+    ProgramUnderTest program(ORBITVIEW_PATH, GetParam().env);
+    const unsigned long box = program.WaitForWindow("Error");
+    ASSERT_NE(box, 0u) << "no error box; the program said: " << program.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // ticks run under the box
+    EXPECT_TRUE(program.Running());
+    program.PressReturnOn(box);
+    EXPECT_EQ(program.WaitForExit(), 1);
+    EXPECT_EQ(program.WindowsSeen(), std::vector<std::string>{"Error"}) << "one box, no main window";
+    const std::string said = program.Stderr();
+    EXPECT_NE(said.find(std::string("Error: ") + GetParam().message + "\n"), std::string::npos) << said;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, ViewSetUpFailure,
+    ::testing::Values(
+        SetUpFailure{"NoEglImplementation", {"__EGL_VENDOR_LIBRARY_FILENAMES=/dev/null"}, "ChoosePixelFormat failed"},
+        SetUpFailure{"NoWindowSurface", Preloading(FAIL_WINDOW_SURFACE_LIBRARY), "SetPixelFormat failed"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Program, ClosingTheErrorBoxEndsItLikeItsButton) {
     ProgramUnderTest program(ORBITVIEW_PATH, {"__EGL_VENDOR_LIBRARY_FILENAMES=/dev/null"});
@@ -72,29 +78,35 @@ TEST(Program, ClosingTheErrorBoxEndsItLikeItsButton) {
 
 // Closing at any moment ends the program at once with status 0, also in the middle of a drag
 // on the view or with a button held down.
-TEST(Program, ClosingInTheMiddleOfADragOrAHoldEndsItWithStatusZero) {
-    const struct {
-        const char* what;
-        int x, y, button;
-    } cases[] = {
-        {"left drag on the view", 300, 200, 1},
-        {"right drag on the view", 300, 200, 3},
-        {"camera Up held", 88 + 25, 480 + 37 + 25, 1},
-        {"light + held with the right button", 508 + 25, 480 + 39 + 25, 3},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ProgramUnderTest program(ORBITVIEW_PATH);
-        const unsigned long window = program.WaitForWindow(kCaption);
-        ASSERT_NE(window, 0u);
-        program.PressButtonAt(window, c.x, c.y, c.button);
-        program.MovePointerTo(window, c.x + 40, c.y - 30);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        program.Close(window);
-        const int status = program.WaitForExit();
-        program.ReleaseButton(c.button);
-        EXPECT_EQ(status, 0);
-    }
+struct CloseDuring {
+    const char* name;
+    const char* control;  // pressed at its stored centre; nullptr: at x, y of the client area
+    int x, y, button;
+};
+
+class ClosingDuringInput : public ::testing::TestWithParam<CloseDuring> {};
+
+TEST_P(ClosingDuringInput, EndsItWithStatusZero) {
+    const CloseDuring& c = GetParam();
+    ClientPoint at{c.x, c.y};
+    if (c.control) at = StoredCentre(StoredMainForm(), c.control);
+    ProgramUnderTest program(ORBITVIEW_PATH);
+    const unsigned long window = program.WaitForWindow(Caption());
+    ASSERT_NE(window, 0u);
+    program.PressButtonAt(window, at.x, at.y, c.button);
+    program.MovePointerTo(window, at.x + 40, at.y - 30);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    program.Close(window);
+    const int status = program.WaitForExit();
+    program.ReleaseButton(c.button);
+    EXPECT_EQ(status, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Program, ClosingDuringInput,
+                         ::testing::Values(CloseDuring{"LeftDragOnTheView", nullptr, 300, 200, 1},
+                                           CloseDuring{"RightDragOnTheView", nullptr, 300, 200, 3},
+                                           CloseDuring{"CameraUpHeld", "Button3", 0, 0, 1},
+                                           CloseDuring{"LightCloserHeldWithTheRightButton", "Button12", 0, 0, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -12,11 +12,28 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "app/tests/fake_render.h"
 #include "app/tests/gui_test_support.h"
 #include "orbit/orbit.h"
+#include "testsupport/stored_form.h"
 
 namespace {
+
+// A stored object's place in its parent and its size.
+QRect StoredRect(std::string_view name) {
+    const FormObject& o = StoredObject(StoredMainForm(), name);
+    return QRect(o.Integer("Left"), o.Integer("Top"), o.Integer("Width"), o.Integer("Height"));
+}
+
+// The recorder's line for a viewport of that size.
+std::string Viewport(int width, int height) {
+    return "ApplyViewport " + std::to_string(width) + "x" + std::to_string(height);
+}
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -40,69 +57,85 @@ protected:
     std::unique_ptr<TForm1> form;
 };
 
+// A control of the stored description, with the path of objects from the form down to it.
+struct StoredControl {
+    std::string name;
+    std::vector<const FormObject*> path;  // the form first, the control last
+};
+
+// Every control of the description (what has a stored place, so no timer), in stored order.
+void CollectControls(std::vector<const FormObject*> path, std::vector<StoredControl>& controls) {
+    for (const FormObject& child : path.back()->children) {
+        if (!child.Property("Left")) continue;
+        std::vector<const FormObject*> childPath = path;
+        childPath.push_back(&child);
+        controls.push_back({child.name, childPath});
+        CollectControls(childPath, controls);
+    }
+}
+
+std::vector<StoredControl> StoredControls() {
+    std::vector<StoredControl> controls;
+    CollectControls({&StoredMainForm()}, controls);
+    return controls;
+}
+
+// A font property as the control has it: its own when it stores one, else its parent's, on up
+// to the form's.
+const FormValue* StoredFont(const StoredControl& c, std::string_view property) {
+    for (auto o = c.path.rbegin(); o != c.path.rend(); ++o)
+        if (const FormValue* value = (*o)->Property(property)) return value;
+    return nullptr;
+}
+
+// One test for all: each case would cost a process and the toolkit's start of its own.
 TEST_F(WindowTest, ComponentsHaveTheirStoredPlacesCaptionsAndFonts) {
-    struct Row {
-        QWidget* TForm1::*field;
-        const char* parent;
-        int left, top, width, height;  // width -1: sized to its text
-        const char* caption;
-        const char* family;
-        int pixelSize;
-        bool bold;
-    };
-    const Row rows[] = {
-        {(QWidget * TForm1::*)&TForm1::Panel1, "Form1", 0, 18, 657, 462, "", "Tahoma", 11, false},
-        {(QWidget * TForm1::*)&TForm1::Panel2, "Form1", 0, 480, 657, 167, "", "Tahoma", 11, false},
-        {(QWidget * TForm1::*)&TForm1::Panel3, "Form1", 0, 0, 657, 18, "", "Tahoma", 11, false},
-        {(QWidget * TForm1::*)&TForm1::Label1, "Panel2", 48, 4, -1, 0, "Camera Position", "Comic Sans MS", 19, true},
-        {(QWidget * TForm1::*)&TForm1::Label2, "Panel2", 338, 6, -1, 0, "Light Position", "Comic Sans MS", 19, true},
-        {(QWidget * TForm1::*)&TForm1::Label3, "Panel2", 224, 6, -1, 0, "Zoom", "Comic Sans MS", 19, true},
-        {(QWidget * TForm1::*)&TForm1::Label5, "Panel2", 510, 6, -1, 0, "Zoom", "Comic Sans MS", 19, true},
-        {(QWidget * TForm1::*)&TForm1::Label9, "Panel2", 600, 48, -1, 0, "Label9", "Tahoma", 11, false},
-        {(QWidget * TForm1::*)&TForm1::Label4, "Panel3", 144, 0, -1, 0, "", "Comic Sans MS", 12, true},
-        {(QWidget * TForm1::*)&TForm1::Label6, "Panel3", 10, 0, -1, 0, "Позиция камеры:", "Comic Sans MS", 12, true},
-        {(QWidget * TForm1::*)&TForm1::Label7, "Panel3", 385, 0, -1, 0, "Позиция прожектора:", "Comic Sans MS", 12, true},
-        {(QWidget * TForm1::*)&TForm1::Label8, "Panel3", 521, 0, -1, 0, "", "Comic Sans MS", 12, true},
-        {(QWidget * TForm1::*)&TForm1::Button1, "Panel2", 224, 39, 50, 50, "+", "Tahoma", 24, true},
-        {(QWidget * TForm1::*)&TForm1::Button2, "Panel2", 224, 112, 50, 50, "-", "Tahoma", 24, true},
-        {(QWidget * TForm1::*)&TForm1::Button3, "Panel2", 88, 37, 50, 50, "Up", "Comic Sans MS", 16, true},
-        {(QWidget * TForm1::*)&TForm1::Button4, "Panel2", 88, 113, 50, 50, "Down", "Comic Sans MS", 16, true},
-        {(QWidget * TForm1::*)&TForm1::Button5, "Panel2", 32, 73, 50, 50, "Left", "Comic Sans MS", 16, true},
-        {(QWidget * TForm1::*)&TForm1::Button6, "Panel2", 144, 73, 50, 50, "Right", "Comic Sans MS", 16, true},
-        {(QWidget * TForm1::*)&TForm1::Button7, "Panel2", 430, 73, 50, 50, "Right", "Comic Sans MS", 16, true},
-        {(QWidget * TForm1::*)&TForm1::Button8, "Panel2", 374, 33, 50, 50, "Up", "Comic Sans MS", 16, true},
-        {(QWidget * TForm1::*)&TForm1::Button9, "Panel2", 317, 73, 50, 50, "Left", "Comic Sans MS", 16, true},
-        {(QWidget * TForm1::*)&TForm1::Button10, "Panel2", 374, 109, 50, 50, "Down", "Comic Sans MS", 16, true},
-        {(QWidget * TForm1::*)&TForm1::Button11, "Panel2", 508, 112, 50, 50, "-", "Tahoma", 24, true},
-        {(QWidget * TForm1::*)&TForm1::Button12, "Panel2", 508, 39, 50, 50, "+", "Tahoma", 24, true},
-    };
+    const std::vector<StoredControl> controls = StoredControls();
+    ASSERT_FALSE(controls.empty());
     ShowAndWait();
-    for (const Row& row : rows) {
-        QWidget* w = form.get()->*row.field;
+    for (const StoredControl& c : controls) {
+        SCOPED_TRACE(c.name);
+        const FormObject& stored = *c.path.back();
+        auto* w = form->findChild<QWidget*>(QString::fromStdString(c.name));
         ASSERT_NE(w, nullptr);
-        const std::string name = w->objectName().toStdString();
-        SCOPED_TRACE(name);
-        EXPECT_EQ(w->parentWidget()->objectName().toStdString(), row.parent);
-        EXPECT_EQ(w->x(), row.left);
-        EXPECT_EQ(w->y(), row.top);
-        if (row.width >= 0) {
-            EXPECT_EQ(w->size(), QSize(row.width, row.height));
+        EXPECT_EQ(form->property(c.name.c_str()).value<QObject*>(), w) << "the field of that name is the control";
+        EXPECT_EQ(w->parentWidget()->objectName().toStdString(), c.path[c.path.size() - 2]->name);
+        EXPECT_EQ(w->x(), stored.Integer("Left"));
+        EXPECT_EQ(w->y(), stored.Integer("Top"));
+        auto* label = qobject_cast<TLabel*>(w);
+        if (!label) {
+            EXPECT_EQ(w->size(), QSize(stored.Integer("Width"), stored.Integer("Height")));
         }
         QString caption;
-        if (auto* label = qobject_cast<TLabel*>(w)) caption = label->text();
-        if (auto* button = qobject_cast<TButton*>(w)) caption = button->text();
-        EXPECT_EQ(caption.toStdString(), row.caption);
-        EXPECT_EQ(w->font().families().value(0).toStdString(), row.family);
-        EXPECT_EQ(w->font().pixelSize(), row.pixelSize);
-        EXPECT_EQ(w->font().bold(), row.bold);
-        if (auto* label = qobject_cast<TLabel*>(w); label && !label->text().isEmpty()) {
+        if (label) caption = label->text();
+        if (auto* button = qobject_cast<TButton*>(w)) {
+            caption = button->text();
+            // Where tests and tools of other processes press it.
+            const ClientPoint centre = StoredCentre(StoredMainForm(), c.name);
+            EXPECT_EQ(QPoint(centre.x, centre.y), w->mapTo(form.get(), QPoint(w->width() / 2, w->height() / 2)));
+        }
+        const FormValue* storedCaption = stored.Property("Caption");
+        EXPECT_EQ(caption.toStdString(), storedCaption ? storedCaption->text : "");
+
+        const FormValue* family = StoredFont(c, "Font.Name");
+        const FormValue* height = StoredFont(c, "Font.Height");
+        const FormValue* style = StoredFont(c, "Font.Style");
+        ASSERT_TRUE(family && height && style) << "the form stores a whole font";
+        EXPECT_EQ(w->font().families().value(0).toStdString(), family->text);
+        EXPECT_EQ(w->font().pixelSize(), std::abs(height->number));
+        EXPECT_EQ(w->font().bold(), std::count(style->set.begin(), style->set.end(), "fsBold") == 1);
+        if (label && !label->text().isEmpty()) {
             EXPECT_EQ(label->size(), label->sizeHint()) << "sized to its text";
         }
     }
+}
 
-    EXPECT_EQ(form->windowTitle().toStdString(), "Сбылась мечта идиота (:");
-    EXPECT_EQ(form->size(), QSize(657, 647));
-    EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(0, 0));
+TEST_F(WindowTest, HasItsStoredCaptionSizeAndPlace) {
+    const FormObject& stored = StoredMainForm();
+    ShowAndWait();
+    EXPECT_EQ(form->windowTitle().toStdString(), stored.String("Caption"));
+    EXPECT_EQ(form->size(), QSize(stored.Integer("ClientWidth"), stored.Integer("ClientHeight")));
+    EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(stored.Integer("Left"), stored.Integer("Top")));
     EXPECT_EQ(form->minimumSize(), QSize(0, 0));
     EXPECT_EQ(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
@@ -173,8 +206,8 @@ TEST_F(WindowTest, ReadoutsAreEmptyUntilTheFirstStepTick) {
     form->Timer2Timer(form->Timer2);
     EXPECT_EQ(form->Label4->text(), "0.00, 0.00, 20.00");
     EXPECT_EQ(form->Label8->text(), "0.00, 0.00, 20.00");
-    EXPECT_EQ(form->Label4->x(), 144);
-    EXPECT_EQ(form->Label8->x(), 521);
+    EXPECT_EQ(form->Label4->x(), StoredRect("Label4").x());
+    EXPECT_EQ(form->Label8->x(), StoredRect("Label8").x());
 }
 
 TEST_F(WindowTest, ReadoutGrowsAndShrinksToTheRightOfItsLeftEdge) {
@@ -187,7 +220,7 @@ TEST_F(WindowTest, ReadoutGrowsAndShrinksToTheRightOfItsLeftEdge) {
     form->Timer2Timer(form->Timer2);
     EXPECT_EQ(form->Label4->text(), "0.00, -8.4E29, 5.4E29");
     EXPECT_GT(form->Label4->width(), start);
-    EXPECT_EQ(form->Label4->x(), 144);
+    EXPECT_EQ(form->Label4->x(), StoredRect("Label4").x());
     SceneState.CameraRadius = 1;
     SceneState.CameraElevation = 0;
     form->Timer2Timer(form->Timer2);
@@ -265,22 +298,25 @@ TEST_F(WindowTest, EachButtonHoldsItsOwnFlagForAnyMouseButton) {
 }
 
 TEST_F(WindowTest, ViewPanelResizeRunsOnceForEachNewSize) {
+    const QRect view = StoredRect("Panel1"), controls = StoredRect("Panel2"), status = StoredRect("Panel3");
+    const int width = StoredMainForm().Integer("ClientWidth");
+    const int height = StoredMainForm().Integer("ClientHeight");
     ShowAndWait();
     fakeRender.calls.clear();
-    form->resize(657, 747);
-    ASSERT_TRUE(WaitFor([&] { return form->Panel1->height() == 562; }));
+    form->resize(width, height + 100);  // all of it goes to the view
+    ASSERT_TRUE(WaitFor([&] { return form->Panel1->height() == view.height() + 100; }));
     Pump(50);
-    EXPECT_EQ(form->Panel2->geometry(), QRect(0, 580, 657, 167));
-    EXPECT_EQ(form->Panel3->geometry(), QRect(0, 0, 657, 18));
-    EXPECT_EQ(form->Button3->pos(), QPoint(88, 37));
-    EXPECT_EQ(fakeRender.Calls("ApplyViewport"), std::vector<std::string>{"ApplyViewport 657x562"});
+    EXPECT_EQ(form->Panel2->geometry(), controls.translated(0, 100));
+    EXPECT_EQ(form->Panel3->geometry(), status);
+    EXPECT_EQ(form->Button3->pos(), StoredRect("Button3").topLeft());
+    EXPECT_EQ(fakeRender.Calls("ApplyViewport"), std::vector<std::string>{Viewport(view.width(), view.height() + 100)});
 
     fakeRender.calls.clear();
-    form->resize(657, 150);
+    form->resize(width, status.height() + controls.height() - 35);  // less than the two strips
     ASSERT_TRUE(WaitFor([&] { return form->Panel1->height() == 0; }));
     Pump(50);
-    EXPECT_EQ(form->Panel1->geometry(), QRect(0, 18, 657, 0));
-    EXPECT_EQ(fakeRender.Calls("ApplyViewport"), std::vector<std::string>{"ApplyViewport 657x0"});
+    EXPECT_EQ(form->Panel1->geometry(), QRect(0, status.height(), width, 0));
+    EXPECT_EQ(fakeRender.Calls("ApplyViewport"), std::vector<std::string>{Viewport(width, 0)});
 
     fakeRender.calls.clear();
     form->move(30, 40);  // moving changes no size
@@ -289,10 +325,11 @@ TEST_F(WindowTest, ViewPanelResizeRunsOnceForEachNewSize) {
 }
 
 TEST_F(WindowTest, SetUpRunsInOrderAndShowingAddsNoResize) {
+    const std::string viewport = Viewport(StoredRect("Panel1").width(), StoredRect("Panel1").height());
     const std::vector<std::string> setUp = {
-        "ApplyViewport 657x462",  // the panel's native window comes into being for GetDC
+        viewport,  // the panel's native window comes into being for GetDC
         "GetDC", "ChoosePixelFormat", "SetPixelFormat", "CreateRenderContext",
-        "MakeCurrent context", "SetClearColor", "ApplyViewport 657x462", "EnableFrameCapabilities"};
+        "MakeCurrent context", "SetClearColor", viewport, "EnableFrameCapabilities"};
     EXPECT_EQ(fakeRender.calls, setUp);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(SceneState.EyePoint[2], 20);
