@@ -36,6 +36,13 @@ protected:
     void Move(QWidget* widget, QPoint p) { x.MoveTo(widget->mapToGlobal(p)); }
     static QPoint Centre(const QWidget* widget) { return QPoint(widget->width() / 2, widget->height() / 2); }
     void MoveToCentre(QWidget* widget) { Move(widget, Centre(widget)); }
+    // Moves the pointer over a point of the view and presses mouse buttons there.
+    void PressOverTheView(QPoint at, const std::vector<XInput::Button>& buttons) {
+        Move(form->Panel1, at);
+        Settle();
+        for (XInput::Button b : buttons) x.Press(b);
+        Settle();
+    }
     void Settle() { Pump(60); }  // long enough for the events and one step tick
 
     // Waits for the next step tick to have run.
@@ -95,7 +102,8 @@ TEST_F(InputTest, SecondMouseButtonOnAHeldButtonEndsTheHoldWithItsRelease) {
 
 TEST_F(InputTest, AHoldStartedWhileAButtonIsDownOutsideTheWindowEndsWithItsRelease) {
     // Beside the window, level with Button7.
-    x.MoveTo(form->mapToGlobal(QPoint(form->width() + 40, form->Button7->mapTo(form.get(), Centre(form->Button7)).y())));
+    const int level = form->Button7->mapTo(form.get(), Centre(form->Button7)).y();
+    x.MoveTo(form->mapToGlobal(QPoint(form->width() + 40, level)));
     x.Press(XInput::Left);  // down outside: nothing of the window grabs the mouse
     MoveToCentre(form->Button7);
     x.Press(XInput::Right);
@@ -127,10 +135,7 @@ TEST_F(InputTest, KeyboardActivationChangesNothing) {
 // ---- Drag on the view ---------------------------------------------------------------------
 
 TEST_F(InputTest, LeftDragOfOnePixelAndOfTwentyFive) {
-    Move(form->Panel1, {200, 200});
-    Settle();
-    x.Press(XInput::Left);
-    Settle();
+    PressOverTheView({200, 200}, {XInput::Left});
     Move(form->Panel1, {201, 200});
     ASSERT_TRUE(WaitFor([] { return SceneState.CameraAzimuth != 0; }));
     EXPECT_EQ(SceneState.CameraAzimuth, 0.100000001490116f);
@@ -138,10 +143,7 @@ TEST_F(InputTest, LeftDragOfOnePixelAndOfTwentyFive) {
     Settle();
 
     ResetSceneState();
-    Move(form->Panel1, {100, 300});
-    Settle();
-    x.Press(XInput::Left);
-    Settle();
+    PressOverTheView({100, 300}, {XInput::Left});
     Move(form->Panel1, {125, 300});
     ASSERT_TRUE(WaitFor([] { return SceneState.CameraAzimuth != 0; }));
     EXPECT_EQ(SceneState.CameraAzimuth, 2.5f);
@@ -165,10 +167,7 @@ TEST_F(InputTest, DragDownRaisesTheCameraAndLowersTheLight) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.buttons.size() == 2 ? "both" : std::to_string(c.buttons[0]));
         ResetSceneState();
-        Move(form->Panel1, {300, 100});
-        Settle();
-        for (auto b : c.buttons) x.Press(b);
-        Settle();
+        PressOverTheView({300, 100}, c.buttons);
         Move(form->Panel1, {300, 110});
         Settle();
         EXPECT_EQ(SceneState.CameraElevation, c.camera);
@@ -204,10 +203,7 @@ TEST_F(InputTest, ADragThatLeavesTheWindowKeepsCountingInFull) {
     for (XInput::Button b : {XInput::Left, XInput::Right}) {
         SCOPED_TRACE(b);
         ResetSceneState();
-        Move(form->Panel1, {600, 200});
-        Settle();
-        x.Press(b);
-        Settle();
+        PressOverTheView({600, 200}, {b});
         Move(form->Panel1, {900, 200});  // beyond the window's right edge
         Settle();
         Move(form->Panel1, {900, 700});  // and below it
@@ -234,10 +230,7 @@ TEST_F(InputTest, WheelWithAHeldButtonChangesItsRadiusOncePerNotch) {
     };
     for (const auto& c : cases) {
         ResetSceneState();
-        Move(form->Panel1, {300, 200});
-        Settle();
-        x.Press(c.held);
-        Settle();
+        PressOverTheView({300, 200}, {c.held});
         x.Notch(XInput::WheelAway);
         Settle();
         x.Release(c.held);
@@ -247,10 +240,7 @@ TEST_F(InputTest, WheelWithAHeldButtonChangesItsRadiusOncePerNotch) {
 }
 
 TEST_F(InputTest, TenNotchesWithTheLeftButtonReadTwentyTwo) {
-    Move(form->Panel1, {300, 200});
-    Settle();
-    x.Press(XInput::Left);
-    Settle();
+    PressOverTheView({300, 200}, {XInput::Left});
     for (int i = 0; i < 10; ++i) x.Notch(XInput::WheelAway);
     Settle();
     x.Release(XInput::Left);
@@ -277,10 +267,7 @@ TEST_F(InputTest, WheelWithoutAHeldButtonOrWithoutADeltaChangesNothing) {
 
 TEST_F(InputTest, WheelTowardTheUserStopsAtTheFloors) {
     SceneState.CameraRadius = 5.3f;
-    Move(form->Panel1, {300, 200});
-    Settle();
-    x.Press(XInput::Left);
-    Settle();
+    PressOverTheView({300, 200}, {XInput::Left});
     for (int i = 0; i < 5; ++i) x.Notch(XInput::WheelToward);
     Settle();
     x.Release(XInput::Left);
