@@ -36,6 +36,7 @@ bool CentreIn(const FormObject& parent, std::string_view control, ClientPoint& c
 ClientPoint StoredCentre(const FormObject& form, std::string_view control) {
     ClientPoint centre;
     if (!CentreIn(form, control, centre))
-        throw FormDescriptionError("the description of " + form.name + " has no control " + std::string(control));
+        throw FormDescriptionError("the description of " + form.name + " has no control " +
+                                   std::string(control));
     return centre;
 }

@@ -27,17 +27,19 @@ std::vector<unsigned long> TopLevelWindowsOf(Display* display, pid_t pid) {
     if (pidAtom == None) return found;
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return found;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return found;
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+        if (!XGetWindowAttributes(display, children[i], &attributes) ||
+            attributes.map_state != IsViewable)
             continue;
         Atom type = None;
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                               &after, &data) == Success &&
+        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                               &format, &items, &after, &data) == Success &&
             data != nullptr && type == XA_CARDINAL && format == 32 && items == 1 &&
             static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid)
             found.push_back(children[i]);
@@ -55,8 +57,8 @@ std::string WindowTitle(Display* display, unsigned long window) {
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
     std::string title;
-    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &items, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &items,
+                           &after, &data) == Success &&
         data)
         title.assign(reinterpret_cast<char*>(data), items);
     if (data) XFree(data);
