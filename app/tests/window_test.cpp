@@ -92,6 +92,9 @@ const FormValue* StoredFont(const StoredControl& c, std::string_view property) {
 TEST_F(WindowTest, ComponentsHaveTheirStoredPlacesCaptionsAndFonts) {
     const std::vector<StoredControl> controls = StoredControls();
     ASSERT_FALSE(controls.empty());
+    // The stored captions as they are before the first step tick writes the readouts, however
+    // long the window takes to show.
+    form->Timer2->SetEnabled(false);
     ShowAndWait();
     for (const StoredControl& c : controls) {
         SCOPED_TRACE(c.name);
