@@ -1,20 +1,18 @@
 #include "orbit/orbit.h"
 
-#include <cmath>
+#include "orbit/orbit_point.h"
 
 namespace {
 
-using Extended = long double;
-
-constexpr Extended AngleStep = 0.1L;
-constexpr Extended CameraRadiusStep = 0.5L;
+constexpr Extended AngleStep = 0.1_ext;
+constexpr Extended CameraRadiusStep = 0.5_ext;
 constexpr float CameraRadiusFloor = 5;
-constexpr Extended LightRadiusStep = 0.6L;
+constexpr Extended LightRadiusStep = 0.6_ext;
 constexpr float LightRadiusFloor = 3;
 
 constexpr Extended DragScale = 10;
-constexpr Extended CameraWheelStep = 0.2L;
-constexpr Extended LightWheelStep = 0.35L;
+constexpr Extended CameraWheelStep = 0.2_ext;
+constexpr Extended LightWheelStep = 0.35_ext;
 
 // Adds in extended precision and stores the float nearest to the sum.
 void Add(float& target, Extended step) { target = static_cast<float>(Extended{target} + step); }
@@ -33,12 +31,7 @@ void ClampElevation(float& elevation) {
 }
 
 void OrbitToPoint(float elevation, float azimuth, float radius, float* point) {
-    const Extended e = elevation;
-    const Extended a = azimuth;
-    const Extended r = radius;
-    point[0] = static_cast<float>(cosl(e) * (sinl(a) * r));
-    point[1] = static_cast<float>(sinl(e) * r);
-    point[2] = static_cast<float>(cosl(e) * (cosl(a) * r));
+    OrbitToPointIn<Extended>(elevation, azimuth, radius, point);
 }
 
 void ApplyCameraSteps(TSceneState& s) {

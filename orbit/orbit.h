@@ -3,11 +3,12 @@
 // operands and rounded to float only where it is stored.
 #pragma once
 
+#include "orbit/extended.h"
 #include "orbit/input_types.h"
 #include "orbit/scene_state.h"
 
 // The clamp compares against this value; the bound written back is the float nearest to it.
-inline constexpr long double ElevationLimit = 1.570795L;
+inline constexpr Extended ElevationLimit = 1.570795_ext;
 inline constexpr float ElevationBound = 1.570795f;  // exactly 1.5707950592041015625
 
 // Limits an elevation to +-ElevationBound; a NaN elevation becomes the upper bound.

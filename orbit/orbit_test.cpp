@@ -135,11 +135,7 @@ TEST(OrbitPoint, AtTheLowerBoundAndAnUnwrappedAzimuth) {
     s.CameraRightHeld = true;
     Ticks(s, 100);
     EXPECT_EQ(s.CameraAzimuth, 10.0000019f);  // never brought back into a range
-    float expected[3];
-    const long double a = s.CameraAzimuth;
-    expected[0] = static_cast<float>(sinl(a) * 20.0L);
-    expected[2] = static_cast<float>(cosl(a) * 20.0L);
-    ExpectPoint(s.EyePoint, expected[0], 0, expected[2]);
+    ExpectPoint(s.EyePoint, -10.8804541f, 0, -16.7814102f);
 }
 
 TEST(ZoomButtons, StopAtTheirFloors) {

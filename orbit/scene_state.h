@@ -2,13 +2,6 @@
 // twelve buttons, the last pointer position on the view and the two rendering handles.
 #pragma once
 
-#include <limits>
-
-// The orbit arithmetic is done in the x87 extended format (64-bit significand); the readout
-// figures depend on it to the last digit.
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "long double must be the extended format with a 64-bit significand");
-
 // Opaque handles of the rendering code: the view panel's drawing surface and its GL context.
 struct PanelDeviceContext;
 using PanelDCHandle = PanelDeviceContext*;
