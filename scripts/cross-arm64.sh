@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Cross-builds the viewer for ARM64 with Debian's g++-aarch64-linux-gnu and runs its orbit
+# tests under qemu-aarch64 (user-mode emulation with the cross toolchain's ARM64 libraries).
+#
+#   ./scripts/cross-arm64.sh [CTEST_ARGS...]     (default CTEST_ARGS: -L unit)
+#
+# Installs what it needs with apt-get: the cross compiler, qemu-user, googletest (the sources
+# of GoogleTest, built here with the cross compiler). In build-arm64/ (ARM64_BUILD_DIR):
+#   gtest/    GoogleTest for ARM64
+#   sysroot/  Debian's arm64 packages for Qt, GL, EGL, GLU and X11, downloaded with a private
+#             apt state and unpacked with dpkg -x: nothing is installed for arm64, the machine's
+#             own package set and architectures stay as they are
+#   core/     orbit/ and render/ with their tests (cmake/cross), the tests run under qemu
+#   full/     the whole program (ARM64_FULL=0 leaves it out)
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+OUT=${ARM64_BUILD_DIR:-$ROOT/build-arm64}
+full=${ARM64_FULL:-1}
+toolchain=$ROOT/cmake/aarch64-linux-gnu.cmake
+[ $# -eq 0 ] && set -- -L unit
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+missing=()
+for pkg in g++-aarch64-linux-gnu qemu-user googletest; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "== Installing ${missing[*]}"
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+echo "== GoogleTest for ARM64"
+if [ ! -f "$OUT/gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
+    cmake -S /usr/src/googletest -B "$OUT/gtest/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$OUT/gtest/install" >/dev/null
+    cmake --build "$OUT/gtest/build" --parallel "$(nproc)"
+    cmake --install "$OUT/gtest/build" >/dev/null
+fi
+
+# The arm64 -dev packages of the whole program and everything they depend on, resolved by apt
+# against an empty package list of its own (so it also fetches libc6 and the like, which
+# unpacked beside the cross toolchain's do no harm).
+sysroot=$OUT/sysroot
+fetch_sysroot() {
+    local state=$OUT/apt
+    mkdir -p "$state/lists/partial" "$state/archives/partial" "$state/etc" "$sysroot"
+    : >"$state/status"
+    local opts=(-o "Dir::State=$state" -o "Dir::State::Lists=$state/lists"
+        -o "Dir::State::status=$state/status" -o "Dir::Cache=$state" -o "Dir::Cache::archives=$state/archives"
+        -o "Dir::Etc::Preferences=$state/etc/preferences" -o "Dir::Etc::PreferencesParts=$state/etc"
+        -o APT::Architecture=arm64 -o "APT::Architectures::=arm64" -o Debug::NoLocking=1
+        -o APT::Install-Recommends=0)
+    apt-get "${opts[@]}" update -qq
+    apt-get "${opts[@]}" install --download-only -y -qq qt6-base-dev libgl-dev libegl-dev \
+        libglu1-mesa-dev libx11-dev libxtst-dev >/dev/null
+    for deb in "$state"/archives/*.deb; do dpkg -x "$deb" "$sysroot"; done
+    # Absolute symbolic links of the packages point into the machine; point them into the sysroot.
+    find "$sysroot" -type l -lname '/*' | while read -r link; do
+        ln -sfn "$sysroot$(readlink "$link")" "$link"
+    done
+    touch "$sysroot/.complete"
+}
+if [ ! -f "$sysroot/.complete" ]; then
+    echo "== Debian's arm64 packages into $sysroot"
+    fetch_sysroot || echo "   (could not fetch the arm64 packages: render/ and the whole program are left out)"
+fi
+
+roots="$OUT/gtest/install"
+render=OFF
+if [ -f "$sysroot/.complete" ]; then
+    roots="$roots;$sysroot;$sysroot/usr"
+    render=ON
+fi
+
+echo "== orbit/ and render/ for ARM64"
+cmake -S "$ROOT/cmake/cross" -B "$OUT/core" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DORBITVIEW_CROSS_ROOTS="$roots" -DORBITVIEW_CROSS_RENDER=$render >/dev/null
+nice cmake --build "$OUT/core" --parallel "$(nproc)"
+file "$OUT/core/orbit/orbit_tests" | sed "s|$OUT/||"
+
+echo "== The tests under qemu-aarch64: ctest $*"
+(cd "$OUT/core" && ctest --output-on-failure --parallel "$(nproc)" "$@")
+
+if [ "$full" = 1 ] && [ -f "$sysroot/.complete" ]; then
+    echo "== The whole program for ARM64"
+    # Qt's build tools (moc, uic, rcc) are the machine's own; the libraries are the sysroot's.
+    cmake -S "$ROOT" -B "$OUT/full" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DORBITVIEW_CROSS_ROOTS="$roots" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DCMAKE_EXE_LINKER_FLAGS="-Wl,-rpath-link,$sysroot/usr/lib/aarch64-linux-gnu:$sysroot/lib/aarch64-linux-gnu" \
+        >/dev/null
+    nice cmake --build "$OUT/full" --parallel "$(nproc)" --target orbitview
+    file "$OUT/full/app/orbitview" | sed "s|$OUT/||"
+fi
