@@ -54,7 +54,7 @@ fetch_sysroot() {
         -o APT::Install-Recommends=0)
     apt-get "${opts[@]}" update -qq
     apt-get "${opts[@]}" install --download-only -y -qq qt6-base-dev libgl-dev libegl-dev \
-        libglu1-mesa-dev libx11-dev libxtst-dev >/dev/null
+        libglu1-mesa-dev libx11-dev libxtst-dev libbenchmark-dev >/dev/null
     for deb in "$state"/archives/*.deb; do dpkg -x "$deb" "$sysroot"; done
     # Absolute symbolic links of the packages point into the machine; point them into the sysroot.
     find "$sysroot" -type l -lname '/*' | while read -r link; do
