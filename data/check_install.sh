@@ -5,8 +5,10 @@
 # desktop-file-validate and appstreamcli.
 #
 #   check_install.sh CMAKE BUILD_DIR APP_ID VERSION "ICON_SIZES" BINDIR DATADIR [CONFIG]
+#   check_install.sh --installed PREFIX APP_ID VERSION "ICON_SIZES" BINDIR DATADIR
 #
-# BINDIR and DATADIR are the install folders relative to the prefix (GNUInstallDirs).
+# BINDIR and DATADIR are the install folders relative to the prefix (GNUInstallDirs). With
+# --installed it checks what something else (the Debian package) has put into PREFIX.
 set -uo pipefail
 
 if [ $# -lt 7 ]; then
@@ -35,16 +37,20 @@ need_tool desktop-file-validate desktop-file-utils
 need_tool appstreamcli appstream
 [ "$missing" -eq 0 ] || exit 1
 
-prefix=$(mktemp -d "${TMPDIR:-/tmp}/orbitview-install.XXXXXX") || exit 1
-trap 'rm -rf "$prefix"' EXIT
+if [ "$cmake" = --installed ]; then
+    prefix=$build_dir
+else
+    prefix=$(mktemp -d "${TMPDIR:-/tmp}/orbitview-install.XXXXXX") || exit 1
+    trap 'rm -rf "$prefix"' EXIT
 
-install_args=(--install "$build_dir" --prefix "$prefix")
-[ -n "$config" ] && install_args+=(--config "$config")
-# A DESTDIR from the caller's environment would put everything below it instead.
-if ! install_log=$(env -u DESTDIR "$cmake" "${install_args[@]}" 2>&1); then
-    echo "$install_log" >&2
-    echo "FAIL: cmake --install into $prefix failed" >&2
-    exit 1
+    install_args=(--install "$build_dir" --prefix "$prefix")
+    [ -n "$config" ] && install_args+=(--config "$config")
+    # A DESTDIR from the caller's environment would put everything below it instead.
+    if ! install_log=$(env -u DESTDIR "$cmake" "${install_args[@]}" 2>&1); then
+        echo "$install_log" >&2
+        echo "FAIL: cmake --install into $prefix failed" >&2
+        exit 1
+    fi
 fi
 
 applications=$prefix/$datadir/applications
