@@ -4,7 +4,7 @@
 #      driver and the fonts that no library names);
 #   2. its file list, owners and modes, the changelog's version and the copyright's licence;
 #   3. lintian: no error and no warning;
-#   4. that apt could install it here (every dependency known, with versions that exist);
+#   4. that every dependency can be met here (each name known, with a version that fits);
 #   5. an install with dpkg into a throwaway root with a dpkg database of its own, the
 #      installed desktop entry, icons and metainfo checked by check_install.sh, and the
 #      installed program started on $DISPLAY until its view shows the first frame;
@@ -189,13 +189,26 @@ if grep -qE '^[EW]: ' <<<"$report"; then
     fail "lintian reports errors or warnings"
 fi
 
-# --- apt could install it here ------------------------------------------------------------
-# A simulation against this machine's package lists: every dependency is known and the
-# versions that dpkg-shlibdeps asked for exist.
-if ! log=$(apt-get --simulate -o Debug::NoLocking=1 install "$deb" 2>&1); then
-    echo "$log" >&2
-    fail "apt could not install the package on this machine"
-fi
+# --- Every dependency can be met here -----------------------------------------------------
+# Each clause of Depends has an alternative with a version in this machine's package lists
+# (or installed) that meets the clause's version: the names exist in this release and the
+# versions dpkg-shlibdeps asked for are there. Asked of each package alone, so that another
+# package half installed on the machine does not count against this one.
+while read -r clause; do
+    met=0
+    while read -r alternative; do
+        package=$(awk '{print $1}' <<<"$alternative")
+        relation=$(sed -n 's/.*(\([<>=]*\) *\([^)]*\)).*/\1/p' <<<"$alternative")
+        wanted=$(sed -n 's/.*(\([<>=]*\) *\([^)]*\)).*/\2/p' <<<"$alternative")
+        candidate=$(apt-cache policy "$package" 2>/dev/null | sed -n 's/^ *Candidate: //p')
+        [ -n "$candidate" ] && [ "$candidate" != "(none)" ] || continue
+        if [ -z "$relation" ] || dpkg --compare-versions "$candidate" "$relation" "$wanted"; then
+            met=1
+            break
+        fi
+    done < <(tr '|' '\n' <<<"$clause")
+    [ "$met" = 1 ] || fail "no version of '$clause' from Depends can be installed here"
+done < <(sed 's/, */\n/g' <<<"$depends")
 
 # --- Install into a throwaway root --------------------------------------------------------
 root=$work/root
