@@ -108,9 +108,14 @@ done
 # owner of that library on this machine, as dpkg-shlibdeps finds it.
 dpkg-deb --extract "$deb" "$work/contents"
 binary=$work/contents/usr/bin/$name
-for soname in $(readelf --dynamic "$binary" 2>/dev/null |
-                sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    owners=$(dpkg --search "*/$multiarch/$soname" 2>/dev/null | cut -d: -f1 | sort -u)
+sonames=$(readelf --dynamic "$binary" 2>/dev/null | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+# "package[:arch]: path" for each of them, from one search of the dpkg database.
+patterns=()
+for soname in $sonames; do patterns+=("*/$multiarch/$soname"); done
+owned=$(dpkg --search "${patterns[@]}" 2>/dev/null)
+for soname in $sonames; do
+    owners=$(awk -v s="/$soname" 'substr($0, length($0) - length(s) + 1) == s' <<<"$owned" |
+             cut -d: -f1 | sort -u)
     if [ -z "$owners" ]; then
         fail "no installed package here holds $soname, which the binary needs"
         continue
@@ -194,13 +199,16 @@ fi
 # (or installed) that meets the clause's version: the names exist in this release and the
 # versions dpkg-shlibdeps asked for are there. Asked of each package alone, so that another
 # package half installed on the machine does not count against this one.
+# "package version" for each name in Depends, from one look into apt's cache.
+candidates=$(apt-cache policy $depends_names 2>/dev/null |
+             awk '/^[^ ]/ {sub(/:$/, ""); package = $0} $1 == "Candidate:" {print package, $2}')
 while read -r clause; do
     met=0
     while read -r alternative; do
         package=$(awk '{print $1}' <<<"$alternative")
         relation=$(sed -n 's/.*(\([<>=]*\) *\([^)]*\)).*/\1/p' <<<"$alternative")
         wanted=$(sed -n 's/.*(\([<>=]*\) *\([^)]*\)).*/\2/p' <<<"$alternative")
-        candidate=$(apt-cache policy "$package" 2>/dev/null | sed -n 's/^ *Candidate: //p')
+        candidate=$(awk -v p="$package" '$1 == p {print $2}' <<<"$candidates")
         [ -n "$candidate" ] && [ "$candidate" != "(none)" ] || continue
         if [ -z "$relation" ] || dpkg --compare-versions "$candidate" "$relation" "$wanted"; then
             met=1
