@@ -38,6 +38,7 @@ need_tool() {  # tool, Debian package
 need_tool dpkg-deb dpkg
 need_tool dpkg-shlibdeps dpkg-dev
 need_tool lintian lintian
+need_tool readelf binutils
 need_tool xwininfo x11-utils
 need_tool xprop x11-utils
 need_tool import imagemagick
@@ -109,6 +110,7 @@ done
 dpkg-deb --extract "$deb" "$work/contents"
 binary=$work/contents/usr/bin/$name
 sonames=$(readelf --dynamic "$binary" 2>/dev/null | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+[ -n "$sonames" ] || fail "readelf finds no libraries that usr/bin/$name needs"
 # "package[:arch]: path" for each of them, from one search of the dpkg database.
 patterns=()
 for soname in $sonames; do patterns+=("*/$multiarch/$soname"); done
