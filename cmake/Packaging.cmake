@@ -47,12 +47,13 @@ include(CPack)
 # Builds the package from the finished build, checks its control fields, file list and lintian
 # report, installs it into a throwaway dpkg root, validates the installed desktop entry and
 # metainfo, starts the installed program on the X display and waits for its first frame, then
-# purges it and checks that nothing is left. Building the package happens in the test, so an
-# ordinary build does no more work than before.
+# purges it and checks that nothing is left. The test itself makes the package, so an ordinary
+# build does not.
 #
 # Not in the sanitizer build: the package ships the ordinary binary, and a package made from a
-# sanitized one is not what anyone installs.
-if(BUILD_TESTING AND NOT ORBITVIEW_SANITIZE)
+# sanitized one is not what anyone installs. Not in a cross build either, whose program this
+# machine does not run.
+if(BUILD_TESTING AND NOT ORBITVIEW_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
   get_directory_property(app_id DIRECTORY data DEFINITION ORBITVIEW_APP_ID)
   get_directory_property(icon_sizes DIRECTORY data DEFINITION ORBITVIEW_ICON_SIZES)
   string(JOIN " " icon_sizes ${icon_sizes})
