@@ -43,6 +43,8 @@ fi
 # against an empty package list of its own (so it also fetches libc6 and the like, which
 # unpacked beside the cross toolchain's do no harm).
 sysroot=$OUT/sysroot
+sysroot_packages="qt6-base-dev libgl-dev libegl-dev libglu1-mesa-dev libx11-dev libxtst-dev
+    libfontconfig-dev"
 fetch_sysroot() {
     local state=$OUT/apt
     mkdir -p "$state/lists/partial" "$state/archives/partial" "$state/etc" "$sysroot"
@@ -53,16 +55,25 @@ fetch_sysroot() {
         -o APT::Architecture=arm64 -o "APT::Architectures::=arm64" -o Debug::NoLocking=1
         -o APT::Install-Recommends=0)
     apt-get "${opts[@]}" update -qq
-    apt-get "${opts[@]}" install --download-only -y -qq qt6-base-dev libgl-dev libegl-dev \
-        libglu1-mesa-dev libx11-dev libxtst-dev libbenchmark-dev >/dev/null
-    for deb in "$state"/archives/*.deb; do dpkg -x "$deb" "$sysroot"; done
+    # shellcheck disable=SC2086 # one package a word
+    apt-get "${opts[@]}" install --download-only -y -qq $sysroot_packages >/dev/null
+    # The C and C++ runtimes and the kernel headers stay the cross toolchain's own: Debian's
+    # arm64 ones are of other versions, and two sets of libc headers do not mix.
+    for deb in "$state"/archives/*.deb; do
+        case $(basename "$deb") in
+            libc6_* | libc6-dev_* | linux-libc-dev_* | libgcc-s1_* | libstdc++6_* | gcc-*-base_*) ;;
+            *) dpkg -x "$deb" "$sysroot" ;;
+        esac
+    done
     # Absolute symbolic links of the packages point into the machine; point them into the sysroot.
     find "$sysroot" -type l -lname '/*' | while read -r link; do
         ln -sfn "$sysroot$(readlink "$link")" "$link"
     done
-    touch "$sysroot/.complete"
+    echo $sysroot_packages >"$sysroot/.complete"
 }
-if [ ! -f "$sysroot/.complete" ]; then
+# A sysroot made for another package list is made anew.
+if [ "$(cat "$sysroot/.complete" 2>/dev/null)" != "$(echo $sysroot_packages)" ]; then
+    rm -rf "$sysroot"
     echo "== Debian's arm64 packages into $sysroot"
     fetch_sysroot || echo "   (could not fetch the arm64 packages: render/ and the whole program are left out)"
 fi
