@@ -1,31 +1,43 @@
-// An input storm on the real program: random real X input over the whole window and a little
-// beyond it (pointer moves, presses and releases of the three buttons in any order, wheel
-// notches, Tab and Space), and resizes of the window from 1x1 to beyond the screen, sent while
-// the program's own message loop runs with both timers ticking, the frames drawn by the real
-// rendering code. Afterwards the program must still tick, show well-formed readouts of its
-// points, hold nothing and move nothing, have no GL error pending and finite angles and radii,
-// and end with status 0 when its window is closed as a window manager's close box does.
+// An input storm on the real program: rounds of random real X input over the whole window
+// and 60 pixels beyond it (pointer moves, presses and releases of the three buttons in any
+// order, wheel buttons 4 to 7, Shift and Ctrl held and let go, Tab, Space and Return) with
+// about 1.5% resizes of the window from 1x1 to 1500x1200. The events go out from a thread of
+// the test on a connection of its own, a few thousand a second with a round trip every 100,
+// while the program's own loop runs with both timers ticking and the real rendering code
+// drawing the frames, so that the program has to keep up with input that does not wait for
+// it. After every round the program must still tick, show well-formed readouts of its points,
+// hold nothing and move nothing, have no GL error pending and finite angles and radii; its
+// memory after the later rounds must not have grown past what it was after the first; the X
+// connection must never have broken nor Qt complained about it; and at the end it closes with
+// status 0 when its window is closed as a window manager's close box does.
 //
 // The events come from a seed alone, never from what the program does, so one seed sends the
 // same events on every run (their timing against the program's ticks varies).
 //   STORM_SEED     the seed (a fixed one by default)
-//   STORM_EVENTS   how many events (3000 by default)
-//   STORM_SECONDS  the storm stops early after this long (120 by default)
-//   STORM_LOG=1    prints every event as it is sent, for following a crash to its event
-//   STORM_SCRIPT   sends these events instead, for replaying a short sequence: the texts the
-//                  log prints, separated by ';' ("move 455,578; press 1; resize 1x1; pause 50")
+//   STORM_ROUNDS   how many rounds (3 by default)
+//   STORM_EVENTS   how many events a round (50000 by default)
+//   STORM_RATE     events a second (5000 by default; 0: as fast as the server takes them)
+//   STORM_GROWTH   how many KiB the memory may grow after the first round (1024 by default)
+//   STORM_SECONDS  a round stops early after this long (120 by default)
+//   STORM_LOG=1    prints every round trip's last events as they are sent
+//   STORM_SCRIPT   sends these events as one round instead, for replaying a short sequence:
+//                  the texts the log prints, separated by ';' ("move 455,578; press 1;
+//                  resize 1x1; pause 50")
 #include <gtest/gtest.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QTimer>
 #include <QWindow>
 
 #include <EGL/egl.h>
 #include <GL/gl.h>
+#include <malloc.h>
+#include <xcb/xcb.h>
 
 #include <array>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -33,19 +45,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <mutex>
-#include <random>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/tests/gui_test_support.h"
+#include "app/tests/storm/storm_events.h"
+#include "app/tests/storm/storm_sender.h"
 #include "app/tests/x_input.h"
 #include "orbit/number_format.h"
 
 namespace {
 
+using namespace storm;
 using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) {
@@ -67,7 +82,10 @@ long EnvNumber(const char* name, long fallback, long lowest, long highest) {
 
 struct Settings {
     std::uint32_t seed;
+    int rounds;
     int events;
+    int rate;
+    long growthKiB;
     int capSeconds;
     bool log;
     std::string script;
@@ -75,127 +93,45 @@ struct Settings {
 
 Settings ReadSettings() {
     const char* script = std::getenv("STORM_SCRIPT");
+    const bool scripted = script && *script;
     return {static_cast<std::uint32_t>(EnvNumber("STORM_SEED", 1729, 0, 0xffffffffL)),
-            static_cast<int>(EnvNumber("STORM_EVENTS", 3000, 1, 1000000)),
+            scripted ? 1 : static_cast<int>(EnvNumber("STORM_ROUNDS", 3, 1, 100)),
+            static_cast<int>(EnvNumber("STORM_EVENTS", 50000, 1, 10000000)),
+            static_cast<int>(EnvNumber("STORM_RATE", 5000, 0, 1000000)),
+            EnvNumber("STORM_GROWTH", 1024, 0, 1 << 30),
             static_cast<int>(EnvNumber("STORM_SECONDS", 120, 1, 3600)),
-            EnvNumber("STORM_LOG", 0, 0, 1) == 1 || (script && *script), script ? script : ""};
+            EnvNumber("STORM_LOG", 0, 0, 1) == 1 || scripted,
+            scripted ? script : ""};
 }
 
-// ---- The events ---------------------------------------------------------------------------
-
-enum Kind { Move, Press, Release, Wheel, KeyTap, Resize, Pause, KindCount };
-constexpr const char* KindNames[KindCount] = {"move", "press", "release", "wheel", "key tap", "resize", "pause"};
-
-struct Event {
-    Kind kind;
-    int a = 0;  // move: x in the window; press, release, wheel: the X button; key: XInput::Key;
-                // resize: width; pause: milliseconds
-    int b = 0;  // move: y in the window; resize: height
-
-    std::string Text() const {
-        char text[64];
-        switch (kind) {
-            case Move: std::snprintf(text, sizeof text, "move to %d,%d", a, b); break;
-            case Press: std::snprintf(text, sizeof text, "press button %d", a); break;
-            case Release: std::snprintf(text, sizeof text, "release button %d", a); break;
-            case Wheel: std::snprintf(text, sizeof text, "wheel notch (button %d)", a); break;
-            case KeyTap: std::snprintf(text, sizeof text, "tap %s", a == XInput::Tab ? "Tab" : "Space"); break;
-            case Resize: std::snprintf(text, sizeof text, "resize to %dx%d", a, b); break;
-            default: std::snprintf(text, sizeof text, "pause %d ms", a); break;
-        }
-        return text;
-    }
-};
-
-// The window is at the screen's top-left and starts at its stored size; the moves reach 50
-// pixels beyond the size the storm itself last gave it.
-std::vector<Event> MakeStorm(std::uint32_t seed, int count, int width, int height) {
-    std::mt19937 random(seed);
-    auto number = [&random](int lowest, int highest) {
-        return std::uniform_int_distribution<int>(lowest, highest)(random);
-    };
-    // Out of 100: moves, presses, releases, wheel notches, key taps, resizes, pauses.
-    constexpr std::array<int, KindCount> Weights = {44, 12, 12, 12, 6, 5, 9};
-    std::discrete_distribution<int> kindOf(Weights.begin(), Weights.end());
-
-    std::vector<Event> events;
-    events.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        Event e{static_cast<Kind>(kindOf(random))};
-        switch (e.kind) {
-            case Move:
-                e.a = number(-50, width + 50);
-                e.b = number(-50, height + 50);
-                break;
-            case Press:
-            case Release: e.a = number(1, 3); break;
-            case Wheel: e.a = number(4, 5); break;
-            case KeyTap: e.a = number(0, 1) ? XInput::Tab : XInput::Space; break;
-            case Resize:
-                switch (number(0, 9)) {
-                    case 0:
-                    case 1: e.a = e.b = 1; break;
-                    case 2:
-                    case 3: e.a = number(1, 40), e.b = number(1, 40); break;
-                    case 4: e.a = number(1, 4), e.b = number(200, 1200); break;
-                    case 5: e.a = number(200, 1600), e.b = number(1, 4); break;
-                    case 6:
-                    case 7: e.a = number(100, 900), e.b = number(100, 800); break;
-                    default: e.a = number(900, 1600), e.b = number(700, 1200); break;
-                }
-                width = e.a;
-                height = e.b;
-                break;
-            default: e.a = number(0, 9) < 8 ? number(5, 40) : number(41, 150); break;
-        }
-        events.push_back(e);
-    }
-    return events;
+// The resident memory of this process, in KiB.
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
 }
 
-// Reads events in the form Event::Text() writes them, separated by ';'. False, with the text
-// that could not be read, on anything else.
-bool ReadScript(const std::string& script, std::vector<Event>& events, std::string& bad) {
-    size_t begin = 0;
-    while (begin <= script.size()) {
-        size_t end = script.find(';', begin);
-        if (end == std::string::npos) end = script.size();
-        std::string item = script.substr(begin, end - begin);
-        begin = end + 1;
-        item.erase(0, item.find_first_not_of(" \t\n"));
-        item.erase(item.find_last_not_of(" \t\n") + 1);
-        if (item.empty()) continue;
-        Event e{Pause};
-        char word[16] = {};
-        int consumed = 0;
-        bool ok = false;
-        if (std::sscanf(item.c_str(), "move to %d,%d%n", &e.a, &e.b, &consumed) == 2 ||
-            std::sscanf(item.c_str(), "move %d,%d%n", &e.a, &e.b, &consumed) == 2)
-            e.kind = Move, ok = true;
-        else if (std::sscanf(item.c_str(), "press button %d%n", &e.a, &consumed) == 1 ||
-                 std::sscanf(item.c_str(), "press %d%n", &e.a, &consumed) == 1)
-            e.kind = Press, ok = e.a >= 1 && e.a <= 3;
-        else if (std::sscanf(item.c_str(), "release button %d%n", &e.a, &consumed) == 1 ||
-                 std::sscanf(item.c_str(), "release %d%n", &e.a, &consumed) == 1)
-            e.kind = Release, ok = e.a >= 1 && e.a <= 3;
-        else if (std::sscanf(item.c_str(), "wheel notch (button %d)%n", &e.a, &consumed) == 1 ||
-                 std::sscanf(item.c_str(), "wheel %d%n", &e.a, &consumed) == 1)
-            e.kind = Wheel, ok = e.a == 4 || e.a == 5;
-        else if (std::sscanf(item.c_str(), "tap %15s%n", word, &consumed) == 1)
-            e.kind = KeyTap, e.a = std::string(word) == "Tab" ? XInput::Tab : XInput::Space,
-            ok = std::string(word) == "Tab" || std::string(word) == "Space";
-        else if (std::sscanf(item.c_str(), "resize to %dx%d%n", &e.a, &e.b, &consumed) == 2 ||
-                 std::sscanf(item.c_str(), "resize %dx%d%n", &e.a, &e.b, &consumed) == 2)
-            e.kind = Resize, ok = e.a >= 1 && e.b >= 1;
-        else if (std::sscanf(item.c_str(), "pause %d%n", &e.a, &consumed) == 1)
-            e.kind = Pause, ok = e.a >= 0;
-        if (!ok || item.find_first_not_of(" ms", static_cast<size_t>(consumed)) != std::string::npos) {
-            bad = item;
-            return false;
-        }
-        events.push_back(e);
+// Every message of Qt's X11 platform, and the line with which it gives up on a broken
+// connection, are faults here: the storm fails on them.
+std::mutex qtMessagesMutex;
+std::vector<std::string> qtMessages;
+QtMessageHandler qtDefaultHandler = nullptr;
+
+void KeepQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const std::string category = context.category ? context.category : "";
+    const std::string text = message.toStdString();
+    if (category.rfind("qt.qpa", 0) == 0 || text.find("X11 connection") != std::string::npos) {
+        std::lock_guard lock(qtMessagesMutex);
+        qtMessages.push_back(category + ": " + text);
     }
-    return true;
+    if (qtDefaultHandler) qtDefaultHandler(type, context, message);
+}
+
+std::vector<std::string> QtMessages() {
+    std::lock_guard lock(qtMessagesMutex);
+    return qtMessages;
 }
 
 // ---- What the storm sees of the program ----------------------------------------------------
@@ -268,8 +204,9 @@ std::string HeldFlags() {
 
 // ---- A stalled loop ------------------------------------------------------------------------
 
-// Ends the run with the last events when the storm makes no progress for a minute: a program
-// whose loop no longer returns cannot report anything itself.
+// Ends the run with the last events when the program's loop makes no progress for a minute:
+// a program whose loop no longer returns cannot report anything itself. The sender's events
+// go into the trail without counting as progress.
 class StallGuard {
 public:
     StallGuard() : thread_([this] { Watch(); }) {}
@@ -281,11 +218,14 @@ public:
         wake_.notify_all();
         thread_.join();
     }
-    void Progress(const std::string& what) {
+    void Alive() {
         std::lock_guard lock(mutex_);
         last_ = Clock::now();
+    }
+    void Note(const std::string& what) {
+        std::lock_guard lock(mutex_);
         trail_.push_back(what);
-        if (trail_.size() > 40) trail_.pop_front();
+        if (trail_.size() > 12) trail_.pop_front();
     }
     std::string Trail() {
         std::lock_guard lock(mutex_);
@@ -299,7 +239,7 @@ private:
         std::unique_lock lock(mutex_);
         while (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stop_; })) {
             if (Clock::now() - last_ < std::chrono::seconds(60)) continue;
-            std::fprintf(stderr, "[  storm   ] no progress for 60 s; the program's loop is stuck after:\n");
+            std::fprintf(stderr, "[  storm   ] the program's loop made no progress for 60 s; last:\n");
             for (const std::string& line : trail_) std::fprintf(stderr, "    %s\n", line.c_str());
             std::fflush(stderr);
             std::abort();
@@ -315,33 +255,74 @@ private:
 
 // ---- The run -------------------------------------------------------------------------------
 
-class Storm {
+struct Round {
+    size_t events = 0;  // sent
+    int resizes = 0;
+    double seconds = 0;        // from its first event to its mark going out
+    double lagSeconds = 0;     // from the mark going out to the program's loop taking it
+    long residentKiB = 0;      // after the round, once the program has caught up
+    QSize lastSize;            // the size the round last gave the window
+};
+
+// Where the run is, for a program that ends in the middle of it (Qt ends the process with
+// exit(1) when its X connection breaks).
+std::atomic<int> roundUnderWay{0};
+std::atomic<size_t> sentInRound{0};
+std::atomic<bool> runOver{false};
+
+void SayWhereTheRunEnded() {
+    if (runOver) return;
+    std::fprintf(stderr, "[  storm   ] the process ended in round %d after %zu of its events\n",
+                 roundUnderWay.load(), sentInRound.load());
+    for (const std::string& m : QtMessages()) std::fprintf(stderr, "[  storm   ] Qt said: %s\n", m.c_str());
+}
+
+class Storm : public QAbstractNativeEventFilter {
 public:
     Storm(TForm1* form, Settings settings)
         : form_(form), settings_(settings), frames_(form->Timer1), steps_(form->Timer2) {
-        next_.setSingleShot(true);
-        next_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&next_, &QTimer::timeout, [this] { Step(); });
+        qApp->installNativeEventFilter(this);
+        QObject::connect(&heartbeat_, &QTimer::timeout, [this] { guard_.Alive(); });
+        heartbeat_.start(1000);
+    }
+    ~Storm() override {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        go_.notify_all();
+        if (sender_.joinable()) sender_.join();
+        qApp->removeNativeEventFilter(this);
     }
 
     // Starts with the loop that Run() is about to enter.
     void Begin() { QTimer::singleShot(0, [this] { Start(); }); }
 
-    bool Checked() const { return checked_; }
+    bool Finished() const { return finished_; }
     void Report() const;
+
+protected:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+        auto* client = reinterpret_cast<xcb_client_message_event_t*>(event);
+        if (client->format != 32 || static_cast<long>(client->data.data32[0]) != Sender::Tag) return false;
+        const int round = static_cast<int>(client->data.data32[1]);
+        QTimer::singleShot(0, [this, round] { Marked(round); });
+        return true;
+    }
 
 private:
     void Start();
-    void Step();
-    void Send(const Event& e);
-    void Finish();
-    void Check();
+    void SendRounds();
+    void Marked(int round);
+    void Check(Round& round);
     void CheckReadout(TLabel* label, const float* point, const char* name);
     void CloseWindow();
     // Ends the loop early after a failure that leaves nothing to storm or to check.
-    void GiveUp(const char* why) {
+    void GiveUp(const std::string& why) {
         ADD_FAILURE() << why << "\n  last events:\n" << guard_.Trail();
-        for (int b = 1; b <= 3; ++b) x_.SetButton(b, false);
         QCoreApplication::exit(2);
     }
 
@@ -350,27 +331,31 @@ private:
     XInput x_;
     StallGuard guard_;
     TickCounter frames_, steps_;
-    QTimer next_;
+    QTimer heartbeat_;
 
-    std::vector<Event> events_;
-    size_t sent_ = 0;
+    std::vector<std::vector<Event>> rounds_;
+    std::vector<Round> done_;
     XInput::Geometry start_;
-    int width_ = 0, height_ = 0;  // the size the storm last gave the window
+    unsigned long window_ = 0;
 
-    // Counts for the report.
+    // The sender thread and the loop take turns: the loop lets a round go, the sender sends
+    // it and its mark, the loop takes the mark, checks and lets the next one go.
+    std::thread sender_;
+    std::mutex mutex_;
+    std::condition_variable go_;
+    int roundsLetGo_ = 0;
+    bool stop_ = false;
+    std::vector<Round> sent_;  // filled by the sender, under mutex_
+    Clock::time_point markSent_;
+
     std::array<int, KindCount> counts_{};
-    int pressesOfPressed_ = 0, releasesOfReleased_ = 0, notchesWhileHeld_ = 0, tabs_ = 0, pauseMs_ = 0;
-    int smallestArea_ = -1, largestArea_ = -1;
-    QSize smallest_, largest_;
-    std::array<bool, 4> down_{};  // buttons 1 to 3 as the storm sent them
     int framesDuringStorm_ = 0, stepsDuringStorm_ = 0;
-    Clock::time_point began_, stormEnded_, checkEnded_;
-    bool stoppedByCap_ = false;
-    bool checked_ = false;
+    Clock::time_point began_;
+    bool finished_ = false;
 };
 
 void Storm::Start() {
-    guard_.Progress("waiting for the window");
+    guard_.Note("waiting for the window");
     if (!WaitFor([&] { return form_->windowHandle() && form_->windowHandle()->isExposed(); }, 10000))
         return GiveUp("the window was never exposed");
     form_->activateWindow();
@@ -378,88 +363,100 @@ void Storm::Start() {
         return GiveUp("the window never became active");
     Pump(100);
 
-    start_ = x_.WindowGeometry(form_->winId());
-    width_ = start_.width;
-    height_ = start_.height;
-    std::printf("[  storm   ] window at %d,%d, %dx%d\n", start_.x, start_.y, width_, height_);
+    window_ = form_->winId();
+    start_ = x_.WindowGeometry(window_);
+    std::printf("[  storm   ] window at %d,%d, %dx%d\n", start_.x, start_.y, start_.width, start_.height);
+    std::vector<Event> all;
     if (settings_.script.empty()) {
-        events_ = MakeStorm(settings_.seed, settings_.events, width_, height_);
+        all = MakeStorm(settings_.seed, settings_.rounds * settings_.events, start_.width, start_.height);
     } else {
         std::string bad;
-        if (!ReadScript(settings_.script, events_, bad))
-            return GiveUp(("STORM_SCRIPT: cannot read \"" + bad + "\"").c_str());
-        std::printf("[  storm   ] STORM_SCRIPT: %zu events instead of the seed's\n", events_.size());
+        if (!ReadScript(settings_.script, all, bad)) return GiveUp("STORM_SCRIPT: cannot read \"" + bad + "\"");
+        std::printf("[  storm   ] STORM_SCRIPT: %zu events instead of the seed's\n", all.size());
+        settings_.events = static_cast<int>(all.size());
     }
+    for (int r = 0; r < settings_.rounds; ++r)
+        rounds_.emplace_back(all.begin() + r * settings_.events, all.begin() + (r + 1) * settings_.events);
+    for (const Event& e : all) ++counts_[e.kind];
 
     framesDuringStorm_ = frames_.ticks;
     stepsDuringStorm_ = steps_.ticks;
     began_ = Clock::now();
-    next_.start(0);
+    sender_ = std::thread([this] { SendRounds(); });
+    std::lock_guard lock(mutex_);
+    roundsLetGo_ = 1;
+    go_.notify_all();
 }
 
-void Storm::Step() {
-    if (sent_ == events_.size()) return Finish();
-    if (SecondsSince(began_) > settings_.capSeconds) {
-        stoppedByCap_ = true;
-        return Finish();
-    }
-    const Event& e = events_[sent_++];
-    const std::string text = "#" + std::to_string(sent_) + " " + e.Text();
-    guard_.Progress(text);
-    if (settings_.log) {
-        std::printf("[  storm   ] %s\n", text.c_str());
-        std::fflush(stdout);
-    }
-    Send(e);
-    // One event per pass of the loop, so that the program's ticks fall among them.
-    next_.start(e.kind == Pause ? e.a : 1);
-}
-
-void Storm::Send(const Event& e) {
-    ++counts_[e.kind];
-    switch (e.kind) {
-        case Move: x_.MoveTo(QPoint(start_.x + e.a, start_.y + e.b)); break;
-        case Press:
-            if (down_[e.a]) ++pressesOfPressed_;
-            down_[e.a] = true;
-            x_.SetButton(e.a, true);
-            break;
-        case Release:
-            if (!down_[e.a]) ++releasesOfReleased_;
-            down_[e.a] = false;
-            x_.SetButton(e.a, false);
-            break;
-        case Wheel:
-            if (down_[1] || down_[2] || down_[3]) ++notchesWhileHeld_;
-            x_.SetButton(e.a, true);
-            x_.SetButton(e.a, false);
-            break;
-        case KeyTap:
-            if (e.a == XInput::Tab) ++tabs_;
-            x_.Tap(static_cast<XInput::Key>(e.a));
-            break;
-        case Resize: {
-            x_.Resize(form_->winId(), e.a, e.b);
-            width_ = e.a;
-            height_ = e.b;
-            const int area = e.a * e.b;
-            if (smallestArea_ < 0 || area < smallestArea_) smallestArea_ = area, smallest_ = {e.a, e.b};
-            if (area > largestArea_) largestArea_ = area, largest_ = {e.a, e.b};
-            break;
+// On the sender's thread.
+void Storm::SendRounds() {
+    Sender sender;
+    for (size_t r = 0; r < rounds_.size(); ++r) {
+        {
+            std::unique_lock lock(mutex_);
+            go_.wait(lock, [&] { return stop_ || roundsLetGo_ > static_cast<int>(r); });
+            if (stop_) return;
         }
-        default: pauseMs_ += e.a; break;
+        roundUnderWay = static_cast<int>(r) + 1;
+        sentInRound = 0;
+        const std::vector<Event>& events = rounds_[r];
+        Round round;
+        round.lastSize = r == 0 ? QSize(start_.width, start_.height) : sent_.back().lastSize;
+        const auto began = Clock::now();
+        round.events = sender.Send(window_, start_.x, start_.y, events, settings_.rate, [&](size_t sent) {
+            sentInRound = sent;
+            for (size_t i = sent - std::min<size_t>(sent, 100); i < sent; ++i) {
+                if (events[i].kind == Resize) ++round.resizes, round.lastSize = QSize(events[i].a, events[i].b);
+                if (settings_.log) std::printf("[  storm   ] round %zu #%zu %s\n", r + 1, i + 1, events[i].Text().c_str());
+            }
+            guard_.Note("round " + std::to_string(r + 1) + ", " + std::to_string(sent) + " events sent, the last " +
+                        events[sent - 1].Text());
+            return SecondsSince(began) < settings_.capSeconds;
+        });
+        // The window gets its first size back, so that every round's memory is measured with
+        // the same window.
+        const std::vector<Event> back = {{Resize, start_.width, start_.height}};
+        sender.Send(window_, start_.x, start_.y, back, 0, [](size_t) { return true; });
+        round.lastSize = QSize(start_.width, start_.height);
+        sender.ReleaseAll();
+        round.seconds = SecondsSince(began);
+        {
+            std::lock_guard lock(mutex_);
+            sent_.push_back(round);
+            markSent_ = Clock::now();
+        }
+        sender.Mark(window_, static_cast<long>(r) + 1);
     }
 }
 
-void Storm::Finish() {
-    for (int b = 1; b <= 3; ++b) x_.SetButton(b, false);
-    down_ = {};
-    stormEnded_ = Clock::now();
+void Storm::Marked(int number) {
+    Round round;
+    {
+        std::lock_guard lock(mutex_);
+        if (number != static_cast<int>(done_.size()) + 1 || static_cast<int>(sent_.size()) < number)
+            return GiveUp("a mark out of turn: " + std::to_string(number));
+        round = sent_[static_cast<size_t>(number) - 1];
+        round.lagSeconds = SecondsSince(markSent_);
+    }
+    guard_.Alive();
+    guard_.Note("round " + std::to_string(number) + " taken by the loop; checking");
+    // A few step ticks with nothing held, the last size's frames drawn, before anything is
+    // looked at.
+    Pump(300);
+    round.residentKiB = ResidentKiB();
+    Check(round);
+    done_.push_back(round);
+    if (::testing::Test::HasFailure()) std::printf("[  storm   ] last events before the checks:\n%s", guard_.Trail().c_str());
+    if (done_.size() < rounds_.size()) {
+        std::lock_guard lock(mutex_);
+        ++roundsLetGo_;
+        go_.notify_all();
+        return;
+    }
     framesDuringStorm_ = frames_.ticks - framesDuringStorm_;
     stepsDuringStorm_ = steps_.ticks - stepsDuringStorm_;
-    guard_.Progress("released every button; checking");
-    // A few step ticks with nothing held before anything is looked at.
-    QTimer::singleShot(200, [this] { Check(); });
+    finished_ = true;
+    CloseWindow();
 }
 
 void Storm::CheckReadout(TLabel* label, const float* point, const char* name) {
@@ -471,7 +468,8 @@ void Storm::CheckReadout(TLabel* label, const float* point, const char* name) {
         << name << " does not read the point of the last step tick";
 }
 
-void Storm::Check() {
+void Storm::Check(Round& round) {
+    SCOPED_TRACE("after round " + std::to_string(done_.size() + 1));
     // The loop still delivers both timers' ticks: the step tick writes the readouts again.
     const int frames = frames_.ticks;
     form_->Label4->SetCaption("");
@@ -513,22 +511,29 @@ void Storm::Check() {
     }
     EXPECT_TRUE(errors.empty()) << "GL errors pending:" << errorText;
 
-    EXPECT_EQ(form_->size(), QSize(width_, height_)) << "the form did not follow the window's last size";
+    EXPECT_EQ(form_->size(), round.lastSize) << "the form did not follow the window's last size";
     GLint viewport[4] = {-1, -1, -1, -1};
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4),
               (std::vector<GLint>{0, 0, form_->Panel1->PixelWidth(), form_->Panel1->PixelHeight()}))
         << "the viewport is not the view's size";
 
-    checkEnded_ = Clock::now();
-    checked_ = true;
-    if (::testing::Test::HasFailure())
-        std::printf("[  storm   ] last events before the checks:\n%s", guard_.Trail().c_str());
-    CloseWindow();
+    // What the program holds after the first round is what a storm needs; later rounds of
+    // the same storm find it there and must not need more.
+    if (!done_.empty()) {
+        EXPECT_LE(round.residentKiB, done_.front().residentKiB + settings_.growthKiB)
+            << "the memory grew by " << round.residentKiB - done_.front().residentKiB
+            << " KiB since the first round (STORM_GROWTH allows " << settings_.growthKiB << ")";
+    }
+
+    const std::vector<std::string> messages = QtMessages();
+    std::string said;
+    for (const std::string& m : messages) said += "\n    " + m;
+    EXPECT_TRUE(messages.empty()) << "Qt's X11 platform reported:" << said;
 }
 
 void Storm::CloseWindow() {
-    guard_.Progress("closing the window");
+    guard_.Note("closing the window");
     x_.RequestClose(form_->winId());
     // A window that does not close leaves the loop running: that ends it, as a failure.
     QTimer::singleShot(30000, [] {
@@ -538,57 +543,59 @@ void Storm::CloseWindow() {
 }
 
 void Storm::Report() const {
-    if (!checked_) {
-        std::printf("[  storm   ] seed %u: the run ended after %zu events, before the checks\n", settings_.seed,
-                    sent_);
-        return;
-    }
-    const double stormSeconds = std::chrono::duration<double>(stormEnded_ - began_).count();
     if (settings_.script.empty())
-        std::printf("[  storm   ] seed %u (STORM_SEED), %d events (STORM_EVENTS), cap %d s (STORM_SECONDS)\n",
-                    settings_.seed, settings_.events, settings_.capSeconds);
+        std::printf("[  storm   ] seed %u (STORM_SEED), %d rounds (STORM_ROUNDS) of %d events (STORM_EVENTS) at "
+                    "%d a second (STORM_RATE)\n",
+                    settings_.seed, settings_.rounds, settings_.events, settings_.rate);
     else
-        std::printf("[  storm   ] STORM_SCRIPT of %zu events, cap %d s (STORM_SECONDS)\n", events_.size(),
-                    settings_.capSeconds);
-    std::printf("[  storm   ] sent %zu events in %.1f s%s; checks took %.1f s\n", sent_, stormSeconds,
-                stoppedByCap_ ? ", stopped by the cap" : "",
-                std::chrono::duration<double>(checkEnded_ - stormEnded_).count());
-    char sizes[64] = "";
-    if (counts_[Resize] > 0)
-        std::snprintf(sizes, sizeof sizes, " (smallest %dx%d, largest %dx%d)", smallest_.width(),
-                      smallest_.height(), largest_.width(), largest_.height());
-    std::printf("[  storm   ] %d moves, %d presses (%d of a pressed button), %d releases (%d of a released "
-                "one), %d wheel notches (%d with a button held), %d key taps (%d Tab, %d Space), %d "
-                "resizes%s, %d pauses (%d ms)\n",
-                counts_[Move], counts_[Press], pressesOfPressed_, counts_[Release], releasesOfReleased_,
-                counts_[Wheel], notchesWhileHeld_, counts_[KeyTap], tabs_, counts_[KeyTap] - tabs_,
-                counts_[Resize], sizes, counts_[Pause], pauseMs_);
+        std::printf("[  storm   ] STORM_SCRIPT of %d events\n", settings_.events);
+    std::printf("[  storm   ] in all: %d moves, %d presses, %d releases, %d wheel notches, %d modifier downs, %d "
+                "modifier ups, %d key taps, %d resizes\n",
+                counts_[Move], counts_[Press], counts_[Release], counts_[Wheel], counts_[KeyDown], counts_[KeyUp],
+                counts_[KeyTap], counts_[Resize]);
+    for (size_t r = 0; r < done_.size(); ++r) {
+        const Round& round = done_[r];
+        std::printf("[  storm   ] round %zu: %zu events, %d resizes in %.1f s (%.0f a second); the loop took the "
+                    "mark %.2f s after it went out; resident %ld KiB (%+ld KiB)\n",
+                    r + 1, round.events, round.resizes, round.seconds, round.events / std::max(round.seconds, 1e-3),
+                    round.lagSeconds, round.residentKiB,
+                    round.residentKiB - (r == 0 ? round.residentKiB : done_.front().residentKiB));
+    }
+    if (done_.size() < rounds_.size())
+        std::printf("[  storm   ] %zu of %zu rounds were checked\n", done_.size(), rounds_.size());
     std::printf("[  storm   ] during the storm: %d frame ticks, %d step ticks\n", framesDuringStorm_,
                 stepsDuringStorm_);
     std::printf("[  storm   ] at the end: %s\n", Motion::Now().Text().c_str());
-    std::printf("[  storm   ] readouts \"%s\" and \"%s\"; window %dx%d\n",
-                form_->Label4->text().toStdString().c_str(), form_->Label8->text().toStdString().c_str(),
-                width_, height_);
+    std::printf("[  storm   ] readouts \"%s\" and \"%s\"\n", form_->Label4->text().toStdString().c_str(),
+                form_->Label8->text().toStdString().c_str());
     std::fflush(stdout);
 }
 
-TEST(StormTest, RandomRealInputAndResizesLeaveTheProgramSoundAndItClosesWithStatusZero) {
+TEST(StormTest, RealInputWithResizesLeavesTheProgramSoundWithFlatMemoryAndItClosesWithStatusZero) {
     const Settings settings = ReadSettings();
     std::printf("[  storm   ] seed %u\n", settings.seed);
     std::fflush(stdout);
     const auto started = Clock::now();
+    // The heap behaves as the program's own (app/main.cpp), so that its resident memory does.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
+    qtDefaultHandler = qInstallMessageHandler(KeepQtMessage);
+    std::atexit(SayWhereTheRunEnded);
 
     Application->CreateForm(Form1);
     ASSERT_NE(Form1, nullptr);
     ASSERT_FALSE(Form1->Closed()) << "the view could not be set up";
-    Storm storm(Form1, settings);
-    storm.Begin();
-    const int status = Application->Run();
-
-    EXPECT_TRUE(storm.Checked()) << "the program's loop ended before the storm was over";
+    int status = -1;
+    {
+        Storm storm(Form1, settings);
+        storm.Begin();
+        status = Application->Run();
+        EXPECT_TRUE(storm.Finished()) << "the program's loop ended before the storm was over";
+        storm.Report();
+    }
+    runOver = true;
     EXPECT_EQ(status, 0) << "exit status of the program's loop";
     EXPECT_TRUE(Form1->Closed());
-    storm.Report();
     std::printf("[  storm   ] whole run %.1f s\n", SecondsSince(started));
 }
 
