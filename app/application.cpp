@@ -13,6 +13,7 @@ TApplication::TApplication() = default;
 TApplication::~TApplication() {
     forms_.clear();
     if (qt_) qt_->removeEventFilter(this);
+    display_.reset();
     qt_.reset();
     if (Application == this) Application = nullptr;
 }
@@ -26,7 +27,12 @@ void TApplication::Initialize(const char* programPath) {
     // The program takes no command line: only its own name goes to Qt.
     static int argc = 1;
     static char* argv[] = {const_cast<char*>(programPath), nullptr};
-    qt_ = std::make_unique<QApplication>(argc, argv);
+    display_ = std::make_unique<DisplayConnection>(programPath);
+    {
+        DisplayConnection::StartGuard guard;
+        qt_ = std::make_unique<QApplication>(argc, argv);
+    }
+    display_->Watch();
     SubstituteMissingFonts();
     // The desktop entry that describes the program, for desktops that match windows to entries.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orbitview.OrbitView"));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/display_connection.h"
 #include "app/form.h"
 
 // Loads a form from its stored description, then runs its OnCreate. The form is hidden.
@@ -48,6 +49,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::unique_ptr<DisplayConnection> display_;
     std::unique_ptr<QApplication> qt_;
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm* mainForm_ = nullptr;
