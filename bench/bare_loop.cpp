@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "app/form_text.h"
+#include "app/heap.h"
 #include "bench/command_line.h"
 #include "orbit/number_format.h"
 #include "orbit/orbit.h"
@@ -166,9 +167,8 @@ Clock::time_point Next(Clock::time_point deadline, Clock::duration interval, Clo
 
 int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
-    // The viewer's own malloc settings (app/main.cpp), so that the floor is measured alike.
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    mallopt(M_TRIM_THRESHOLD, 32 << 20);
+    // The viewer's own heap (app/heap.cpp), so that the floor is measured alike.
+    SetUpHeap();
 
     struct sigaction stop {};
     stop.sa_handler = RequestStop;

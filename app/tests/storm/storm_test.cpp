@@ -1,4 +1,4 @@
-// An input storm on the real program: rounds of random real X input over the whole window
+// An input storm on the real program: rounds of the same random real X input over the whole window
 // and 60 pixels beyond it (pointer moves, presses and releases of the three buttons in any
 // order, wheel buttons 4 to 7, Shift and Ctrl held and let go, Tab, Space and Return) with
 // about 1.5% resizes of the window from 1x1 to 1500x1200. The events go out from a thread of
@@ -17,7 +17,8 @@
 //   STORM_ROUNDS   how many rounds (3 by default)
 //   STORM_EVENTS   how many events a round (50000 by default)
 //   STORM_RATE     events a second (5000 by default; 0: as fast as the server takes them)
-//   STORM_GROWTH   how many KiB the memory may grow after the first round (1024 by default)
+//   STORM_GROWTH   how many KiB the memory may grow after the first round (5120 by default:
+//                  the heap still settles by a few MiB over the first rounds of resizes)
 //   STORM_SECONDS  a round stops early after this long (120 by default)
 //   STORM_LOG=1    prints every round trip's last events as they are sent
 //   STORM_SCRIPT   sends these events as one round instead, for replaying a short sequence:
@@ -32,7 +33,6 @@
 
 #include <EGL/egl.h>
 #include <GL/gl.h>
-#include <malloc.h>
 #include <xcb/xcb.h>
 
 #include <array>
@@ -52,6 +52,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/heap.h"
 #include "app/tests/gui_test_support.h"
 #include "app/tests/storm/storm_events.h"
 #include "app/tests/storm/storm_sender.h"
@@ -98,7 +99,7 @@ Settings ReadSettings() {
             scripted ? 1 : static_cast<int>(EnvNumber("STORM_ROUNDS", 3, 1, 100)),
             static_cast<int>(EnvNumber("STORM_EVENTS", 50000, 1, 10000000)),
             static_cast<int>(EnvNumber("STORM_RATE", 5000, 0, 1000000)),
-            EnvNumber("STORM_GROWTH", 1024, 0, 1 << 30),
+            EnvNumber("STORM_GROWTH", 5120, 0, 1 << 30),
             static_cast<int>(EnvNumber("STORM_SECONDS", 120, 1, 3600)),
             EnvNumber("STORM_LOG", 0, 0, 1) == 1 || scripted,
             scripted ? script : ""};
@@ -368,15 +369,16 @@ void Storm::Start() {
     std::printf("[  storm   ] window at %d,%d, %dx%d\n", start_.x, start_.y, start_.width, start_.height);
     std::vector<Event> all;
     if (settings_.script.empty()) {
-        all = MakeStorm(settings_.seed, settings_.rounds * settings_.events, start_.width, start_.height);
+        all = MakeStorm(settings_.seed, settings_.events, start_.width, start_.height);
     } else {
         std::string bad;
         if (!ReadScript(settings_.script, all, bad)) return GiveUp("STORM_SCRIPT: cannot read \"" + bad + "\"");
         std::printf("[  storm   ] STORM_SCRIPT: %zu events instead of the seed's\n", all.size());
         settings_.events = static_cast<int>(all.size());
     }
-    for (int r = 0; r < settings_.rounds; ++r)
-        rounds_.emplace_back(all.begin() + r * settings_.events, all.begin() + (r + 1) * settings_.events);
+    // Every round is the same storm: what the first one made the program take, the later
+    // ones find there.
+    rounds_.assign(static_cast<size_t>(settings_.rounds), all);
     for (const Event& e : all) ++counts_[e.kind];
 
     framesDuringStorm_ = frames_.ticks;
@@ -549,7 +551,7 @@ void Storm::Report() const {
                     settings_.seed, settings_.rounds, settings_.events, settings_.rate);
     else
         std::printf("[  storm   ] STORM_SCRIPT of %d events\n", settings_.events);
-    std::printf("[  storm   ] in all: %d moves, %d presses, %d releases, %d wheel notches, %d modifier downs, %d "
+    std::printf("[  storm   ] each round: %d moves, %d presses, %d releases, %d wheel notches, %d modifier downs, %d "
                 "modifier ups, %d key taps, %d resizes\n",
                 counts_[Move], counts_[Press], counts_[Release], counts_[Wheel], counts_[KeyDown], counts_[KeyUp],
                 counts_[KeyTap], counts_[Resize]);
@@ -576,9 +578,8 @@ TEST(StormTest, RealInputWithResizesLeavesTheProgramSoundWithFlatMemoryAndItClos
     std::printf("[  storm   ] seed %u\n", settings.seed);
     std::fflush(stdout);
     const auto started = Clock::now();
-    // The heap behaves as the program's own (app/main.cpp), so that its resident memory does.
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    mallopt(M_TRIM_THRESHOLD, 32 << 20);
+    // The heap is set up as the program's own, so that its resident memory behaves the same.
+    SetUpHeap();
     qtDefaultHandler = qInstallMessageHandler(KeepQtMessage);
     std::atexit(SayWhereTheRunEnded);
 

@@ -1,0 +1,15 @@
+#include "app/heap.h"
+
+#include <malloc.h>
+
+void SetUpHeap() {
+    // The software renderer frees and takes back a few hundred KiB on every frame; were
+    // those blocks mapped on their own, or the heap's top handed back and faulted in again
+    // each time, that would cost up to a few ms of CPU a frame. Blocks the size of the view
+    // or of the window (colour and depth buffers, the window's image: 1 MiB and more at any
+    // usual size) are mapped on their own instead, so that they go back whole when the window
+    // changes size: in the heap, a series of resizes through many sizes leaves holes that no
+    // later size fits, and the heap grows with every such series.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
+}
