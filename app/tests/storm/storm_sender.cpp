@@ -1,8 +1,5 @@
 #include "app/tests/storm/storm_sender.h"
 
-// Qt's headers (through x_input.h) before X11's, whose macros they cannot take.
-#include "app/tests/x_input.h"
-
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -11,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#include "testsupport/x_display.h"
 
 namespace storm {
 

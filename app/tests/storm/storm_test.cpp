@@ -56,8 +56,8 @@
 #include "app/tests/gui_test_support.h"
 #include "app/tests/storm/storm_events.h"
 #include "app/tests/storm/storm_sender.h"
-#include "app/tests/x_input.h"
 #include "orbit/number_format.h"
+#include "testsupport/x_input.h"
 
 namespace {
 
