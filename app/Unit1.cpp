@@ -67,12 +67,12 @@ void TForm1::Panel1MouseUp(QObject*, TMouseButton, TShiftState, int, int) {}
 void TForm1::Panel1Resize(QObject*) { ApplyViewport(Panel1->PixelWidth(), Panel1->PixelHeight()); }
 
 // Each button holds one flag: set by a press of any mouse button, cleared by a release.
-#define HOLD_BUTTON(button, flag)                                                         \
-    void TForm1::button##MouseDown(QObject*, TMouseButton, TShiftState, int, int) {      \
-        SceneState.flag = true;                                                           \
-    }                                                                                     \
-    void TForm1::button##MouseUp(QObject*, TMouseButton, TShiftState, int, int) {        \
-        SceneState.flag = false;                                                          \
+#define HOLD_BUTTON(button, flag)                                                   \
+    void TForm1::button##MouseDown(QObject*, TMouseButton, TShiftState, int, int) { \
+        SceneState.flag = true;                                                     \
+    }                                                                               \
+    void TForm1::button##MouseUp(QObject*, TMouseButton, TShiftState, int, int) {   \
+        SceneState.flag = false;                                                    \
     }
 
 HOLD_BUTTON(Button1, CameraZoomInHeld)

@@ -150,8 +150,7 @@ bool TButton::eventFilter(QObject* watched, QEvent* event) {
                 if ((held_ & b) && !(mouse->buttons() & b)) Released(b, mouse);
             break;
         }
-        default:
-            break;
+        default: break;
     }
     return QPushButton::eventFilter(watched, event);
 }
@@ -195,7 +194,8 @@ void TTimer::connectNotify(const QMetaMethod& signal) {
 }
 
 void TTimer::Update() {
-    const bool run = enabled_ && interval_ > 0 && isSignalConnected(QMetaMethod::fromSignal(&TTimer::OnTimer));
+    const bool run =
+        enabled_ && interval_ > 0 && isSignalConnected(QMetaMethod::fromSignal(&TTimer::OnTimer));
     if (run)
         timer_.start(interval_, Qt::PreciseTimer, this);
     else

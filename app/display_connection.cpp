@@ -159,7 +159,8 @@ void EndOnFatal(QtMsgType type, const QMessageLogContext& context, const QString
     std::fprintf(stderr,
                  "%s: cannot open a display on the platform \"%s\". Start %s from a desktop "
                  "session, or set DISPLAY or WAYLAND_DISPLAY to a running display server.\n",
-                 programName.c_str(), platform.empty() ? "default" : platform.c_str(), programName.c_str());
+                 programName.c_str(), platform.empty() ? "default" : platform.c_str(),
+                 programName.c_str());
     std::fflush(stderr);
     // Qt is half built: nothing of it may run on the way out.
     _exit(1);
@@ -167,6 +168,8 @@ void EndOnFatal(QtMsgType type, const QMessageLogContext& context, const QString
 
 }  // namespace
 
-DisplayConnection::StartGuard::StartGuard() { previousHandler = qInstallMessageHandler(EndOnFatal); }
+DisplayConnection::StartGuard::StartGuard() {
+    previousHandler = qInstallMessageHandler(EndOnFatal);
+}
 
 DisplayConnection::StartGuard::~StartGuard() { qInstallMessageHandler(previousHandler); }

@@ -24,8 +24,8 @@ bool Installed(const char* family) {
 // The files of an installed family's upright faces, as fontconfig lists them.
 QStringList UprightFilesOf(const char* family) {
     QStringList files;
-    FcPattern* pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family, FC_SLANT, FcTypeInteger,
-                                        FC_SLANT_ROMAN, static_cast<char*>(nullptr));
+    FcPattern* pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family, FC_SLANT,
+                                        FcTypeInteger, FC_SLANT_ROMAN, static_cast<char*>(nullptr));
     FcObjectSet* wanted = FcObjectSetBuild(FC_FILE, static_cast<char*>(nullptr));
     if (FcFontSet* set = pattern && wanted ? FcFontList(nullptr, pattern, wanted) : nullptr) {
         for (int i = 0; i < set->nfont; ++i) {
@@ -46,7 +46,8 @@ QStringList UprightFilesOf(const char* family) {
 void LoadForThisProgram(const QStringList& files) {
     for (const QString& path : files) {
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) QFontDatabase::addApplicationFontFromData(WithWindowsLineSpacing(file.readAll()));
+        if (file.open(QIODevice::ReadOnly))
+            QFontDatabase::addApplicationFontFromData(WithWindowsLineSpacing(file.readAll()));
     }
 }
 
@@ -55,7 +56,8 @@ quint32 TableChecksum(const QByteArray& font, quint32 offset, quint32 length) {
     for (quint32 at = 0; at < length; at += 4) {
         quint32 word = 0;
         for (quint32 b = 0; b < 4; ++b)
-            word = (word << 8) | (at + b < length ? static_cast<quint8>(font[offset + at + b]) : 0u);
+            word =
+                (word << 8) | (at + b < length ? static_cast<quint8>(font[offset + at + b]) : 0u);
         sum += word;
     }
     return sum;
@@ -99,7 +101,8 @@ QByteArray WithWindowsLineSpacing(QByteArray font) {
 void SubstituteMissingFonts() {
     // Tahoma: Wine's metric-compatible Tahoma, whose family is "Tahoma" itself.
     if (!Installed("Tahoma"))
-        LoadForThisProgram({QString::fromUtf8(kWineFonts) + "tahoma.ttf", QString::fromUtf8(kWineFonts) + "tahomabd.ttf"});
+        LoadForThisProgram({QString::fromUtf8(kWineFonts) + "tahoma.ttf",
+                            QString::fromUtf8(kWineFonts) + "tahomabd.ttf"});
 
     // Comic Sans MS: Comic Neue, a close free relative with a real bold. It has no Cyrillic,
     // and the readout titles are Cyrillic: their letters come from Cantarell, named here
@@ -109,6 +112,7 @@ void SubstituteMissingFonts() {
     // baseline in the 18-pixel status strip.
     if (!Installed("Comic Sans MS")) {
         LoadForThisProgram(UprightFilesOf("Comic Neue"));
-        QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"), {QStringLiteral("Comic Neue"), QStringLiteral("Cantarell")});
+        QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"),
+                                   {QStringLiteral("Comic Neue"), QStringLiteral("Cantarell")});
     }
 }

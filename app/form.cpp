@@ -40,7 +40,8 @@ void TForm::AlignControls() {
     std::vector<std::pair<QWidget*, TControl*>> aligned;
     for (QObject* child : children())
         if (auto* widget = qobject_cast<QWidget*>(child))
-            if (auto* control = dynamic_cast<TControl*>(widget); control && control->Align != alNone)
+            if (auto* control = dynamic_cast<TControl*>(widget);
+                control && control->Align != alNone)
                 aligned.emplace_back(widget, control);
 
     for (TAlign pass : {alTop, alBottom, alLeft, alRight, alClient}) {
@@ -53,7 +54,8 @@ void TForm::AlignControls() {
                     area.setTop(area.top() + r.height());
                     break;
                 case alBottom:
-                    r = QRect(area.left(), area.top() + area.height() - r.height(), area.width(), r.height());
+                    r = QRect(area.left(), area.top() + area.height() - r.height(), area.width(),
+                              r.height());
                     area.setHeight(area.height() - r.height());
                     break;
                 case alLeft:
@@ -61,11 +63,13 @@ void TForm::AlignControls() {
                     area.setLeft(area.left() + r.width());
                     break;
                 case alRight:
-                    r = QRect(area.left() + area.width() - r.width(), area.top(), r.width(), std::max(0, area.height()));
+                    r = QRect(area.left() + area.width() - r.width(), area.top(), r.width(),
+                              std::max(0, area.height()));
                     area.setWidth(area.width() - r.width());
                     break;
                 default:
-                    r = QRect(area.left(), area.top(), std::max(0, area.width()), std::max(0, area.height()));
+                    r = QRect(area.left(), area.top(), std::max(0, area.width()),
+                              std::max(0, area.height()));
                     break;
             }
             if (widget->geometry() != r) widget->setGeometry(r);
@@ -79,9 +83,11 @@ void TForm::ArrangeTabOrder() {
         std::vector<std::pair<QWidget*, TControl*>> controls;
         for (QObject* child : parent->children())
             if (auto* widget = qobject_cast<QWidget*>(child))
-                if (auto* control = dynamic_cast<TControl*>(widget)) controls.emplace_back(widget, control);
-        std::stable_sort(controls.begin(), controls.end(),
-                         [](const auto& a, const auto& b) { return a.second->TabOrder < b.second->TabOrder; });
+                if (auto* control = dynamic_cast<TControl*>(widget))
+                    controls.emplace_back(widget, control);
+        std::stable_sort(controls.begin(), controls.end(), [](const auto& a, const auto& b) {
+            return a.second->TabOrder < b.second->TabOrder;
+        });
         for (auto [widget, control] : controls) {
             if (control->TabStop) chain.push_back(widget);
             self(self, widget);

@@ -140,7 +140,9 @@ const std::map<std::string_view, Setter> WidgetProperties = {
      }},
     {"Font.Style", [](const Property& p) { p.SetFont(SetFontStyle); }},
     {"Font.Color",
-     [](const Property& p) { p.SetPaletteColor({QPalette::WindowText, QPalette::ButtonText}); }},
+     [](const Property& p) {
+         p.SetPaletteColor({QPalette::WindowText, QPalette::ButtonText});
+     }},
     // Text is Unicode throughout; the character set only names the script that the captions
     // need, which font fallback covers.
     {"Font.Charset",
@@ -188,7 +190,8 @@ public:
             placed = true;
         }
         for (const FormObject& child : stored.children) Load(child, object);
-        if (auto* widget = qobject_cast<QWidget*>(object); widget && placed) Place(widget, geometry);
+        if (auto* widget = qobject_cast<QWidget*>(object); widget && placed)
+            Place(widget, geometry);
     }
 
 private:

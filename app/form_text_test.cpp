@@ -54,7 +54,8 @@ TEST(FormText, AMissingOrMistypedPropertyIsAnErrorNamingIt) {
         form.String("Left");
         FAIL() << "a number read as a text";
     } catch (const FormDescriptionError& e) {
-        EXPECT_EQ(std::string(e.what()), "form description, Form1: Left is not stored as a quoted text");
+        EXPECT_EQ(std::string(e.what()),
+                  "form description, Form1: Left is not stored as a quoted text");
     }
 }
 
@@ -77,24 +78,23 @@ TEST_P(FormTextErrors, SayWhatWasExpectedOnWhichLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormTextErrors,
-    ::testing::Values(
-        BrokenText{"Empty", "", "form description, line 1: expected a name"},
-        BrokenText{"NotAnObject", "thing Form1: TForm1\nend\n",
-                   "form description, line 1: expected 'object'"},
-        BrokenText{"NoColon", "object Form1 TForm1\nend\n",
-                   "form description, line 1: expected ':'"},
-        BrokenText{"NoEquals", "object Form1: TForm1\n  Left 0\nend\n",
-                   "form description, line 2: expected '='"},
-        BrokenText{"UnendedString", "object Form1: TForm1\n  Caption = 'open\nend\n",
-                   "form description, line 2: expected the end of a quoted string"},
-        BrokenText{"LoneMinus", "object Form1: TForm1\n  Left = -\nend\n",
-                   "form description, line 2: expected a number"},
-        BrokenText{"UnendedSet", "object Form1: TForm1\n  Font.Style = [fsBold\n",
-                   "form description, line 3: expected ']'"},
-        BrokenText{"NoEnd", "object Form1: TForm1\n  Left = 0\n",
-                   "form description, line 3: expected a name"},
-        BrokenText{"TextAfterTheEnd", "object Form1: TForm1\nend\nobject\n",
-                   "form description, line 3: expected the end of the description"}),
+    ::testing::Values(BrokenText{"Empty", "", "form description, line 1: expected a name"},
+                      BrokenText{"NotAnObject", "thing Form1: TForm1\nend\n",
+                                 "form description, line 1: expected 'object'"},
+                      BrokenText{"NoColon", "object Form1 TForm1\nend\n",
+                                 "form description, line 1: expected ':'"},
+                      BrokenText{"NoEquals", "object Form1: TForm1\n  Left 0\nend\n",
+                                 "form description, line 2: expected '='"},
+                      BrokenText{"UnendedString", "object Form1: TForm1\n  Caption = 'open\nend\n",
+                                 "form description, line 2: expected the end of a quoted string"},
+                      BrokenText{"LoneMinus", "object Form1: TForm1\n  Left = -\nend\n",
+                                 "form description, line 2: expected a number"},
+                      BrokenText{"UnendedSet", "object Form1: TForm1\n  Font.Style = [fsBold\n",
+                                 "form description, line 3: expected ']'"},
+                      BrokenText{"NoEnd", "object Form1: TForm1\n  Left = 0\n",
+                                 "form description, line 3: expected a name"},
+                      BrokenText{"TextAfterTheEnd", "object Form1: TForm1\nend\nobject\n",
+                                 "form description, line 3: expected the end of the description"}),
     [](const ::testing::TestParamInfo<BrokenText>& info) { return info.param.name; });
 
 TEST(FormText, TheStoredMainFormReadsWithAllItsComponents) {

@@ -19,9 +19,9 @@
 
 #include <GL/gl.h>
 
+#include <malloc.h>
 #include <chrono>
 #include <csignal>
-#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,15 +66,15 @@ void RequestStop(int) { stopRequested = 1; }
 
 struct HoldFlag {
     const char* name;
-    bool TSceneState::* flag;
+    bool TSceneState::*flag;
 };
 constexpr HoldFlag HoldFlags[] = {
-    {"camera-up", &TSceneState::CameraUpHeld},       {"camera-down", &TSceneState::CameraDownHeld},
-    {"camera-left", &TSceneState::CameraLeftHeld},   {"camera-right", &TSceneState::CameraRightHeld},
-    {"camera-in", &TSceneState::CameraZoomInHeld},   {"camera-out", &TSceneState::CameraZoomOutHeld},
-    {"light-up", &TSceneState::LightUpHeld},         {"light-down", &TSceneState::LightDownHeld},
-    {"light-left", &TSceneState::LightLeftHeld},     {"light-right", &TSceneState::LightRightHeld},
-    {"light-in", &TSceneState::LightZoomInHeld},     {"light-out", &TSceneState::LightZoomOutHeld},
+    {"camera-up", &TSceneState::CameraUpHeld},     {"camera-down", &TSceneState::CameraDownHeld},
+    {"camera-left", &TSceneState::CameraLeftHeld}, {"camera-right", &TSceneState::CameraRightHeld},
+    {"camera-in", &TSceneState::CameraZoomInHeld}, {"camera-out", &TSceneState::CameraZoomOutHeld},
+    {"light-up", &TSceneState::LightUpHeld},       {"light-down", &TSceneState::LightDownHeld},
+    {"light-left", &TSceneState::LightLeftHeld},   {"light-right", &TSceneState::LightRightHeld},
+    {"light-in", &TSceneState::LightZoomInHeld},   {"light-out", &TSceneState::LightZoomOutHeld},
 };
 
 struct Options {
@@ -158,7 +158,8 @@ void StepTick(TSceneState& state, Readout& camera, Readout& light) {
 
 // The next deadline of a periodic timer as Qt's precise timers keep it: one interval on from
 // the last one, or one interval from now when the loop has fallen behind by a whole interval.
-Clock::time_point Next(Clock::time_point deadline, Clock::duration interval, Clock::time_point now) {
+Clock::time_point Next(Clock::time_point deadline, Clock::duration interval,
+                       Clock::time_point now) {
     deadline += interval;
     return deadline < now ? now + interval : deadline;
 }
@@ -188,10 +189,9 @@ int main(int argc, char** argv) {
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = None;
     attributes.event_mask = StructureNotifyMask;
-    const Window window =
-        XCreateWindow(display, RootWindow(display, screen), 0, 0, ViewWidth, ViewHeight, 0,
-                      CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap | CWEventMask,
-                      &attributes);
+    const Window window = XCreateWindow(display, RootWindow(display, screen), 0, 0, ViewWidth,
+                                        ViewHeight, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                        CWBackPixmap | CWEventMask, &attributes);
     XStoreName(display, window, "orbitview bare loop");
     Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, window, &deleteWindow, 1);
@@ -204,8 +204,8 @@ int main(int argc, char** argv) {
     Clock::time_point nextFrame = started + FrameInterval;
     Clock::time_point nextStep = started + StepInterval;
     const bool timed = options.seconds > 0;
-    const Clock::time_point end =
-        started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
+    const Clock::time_point end = started + std::chrono::duration_cast<Clock::duration>(
+                                                std::chrono::duration<double>(options.seconds));
 
     // FormCreate's set-up, call for call.
     ResetSceneState();
@@ -290,9 +290,10 @@ int main(int argc, char** argv) {
 
     if (options.verbose) {
         const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-        std::fprintf(stderr,
-                     "orbitview_bare: pid %ld: %lu frames, %lu step ticks in %.3f s; camera %s, light %s\n",
-                     pid, frames, steps, seconds, camera.shown.c_str(), light.shown.c_str());
+        std::fprintf(
+            stderr,
+            "orbitview_bare: pid %ld: %lu frames, %lu step ticks in %.3f s; camera %s, light %s\n",
+            pid, frames, steps, seconds, camera.shown.c_str(), light.shown.c_str());
     }
     return 0;
 }

@@ -51,9 +51,10 @@ void SleepMs(long ms) {
 
 [[noreturn]] void Usage(const char* message) {
     if (message) std::fprintf(stderr, "orbitview_bench_run: %s\n", message);
-    std::fprintf(stderr,
-                 "usage: orbitview_bench_run [--seconds S] [--close wm|term] [--press X,Y | --press-on "
-                 "CONTROL] [--timeout S] [--preload LIBRARY] [--pid-file FILE] -- PROGRAM [ARGS...]\n");
+    std::fprintf(
+        stderr,
+        "usage: orbitview_bench_run [--seconds S] [--close wm|term] [--press X,Y | --press-on "
+        "CONTROL] [--timeout S] [--preload LIBRARY] [--pid-file FILE] -- PROGRAM [ARGS...]\n");
     std::exit(2);
 }
 
@@ -92,7 +93,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--pid-file" && first + 1 < argc) {
             pidFile = argv[++first];
         } else if (arg == "--press" && first + 1 < argc) {
-            if (std::sscanf(argv[++first], "%d,%d", &pressX, &pressY) != 2) Usage("--press takes X,Y");
+            if (std::sscanf(argv[++first], "%d,%d", &pressX, &pressY) != 2)
+                Usage("--press takes X,Y");
             press = true;
         } else if (arg == "--press-on" && first + 1 < argc) {
             try {
@@ -128,7 +130,8 @@ int main(int argc, char** argv) {
         const std::string start = std::to_string(NowNs(CLOCK_BOOTTIME));
         setenv("SWAP_COUNTER_START_NS", start.c_str(), 1);
         execvp(argv[first], argv + first);
-        std::fprintf(stderr, "orbitview_bench_run: cannot run %s: %s\n", argv[first], std::strerror(errno));
+        std::fprintf(stderr, "orbitview_bench_run: cannot run %s: %s\n", argv[first],
+                     std::strerror(errno));
         _exit(127);
     }
 
@@ -207,7 +210,8 @@ int main(int argc, char** argv) {
                          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    std::printf("pid=%d end=%s exit=%d signal=%d window_ms=%.1f wall_ms=%.1f cpu_ms=%.1f maxrss_kib=%ld\n",
-                static_cast<int>(pid), how, code, signal, windowMs, wallMs, cpuMs, usage.ru_maxrss);
+    std::printf(
+        "pid=%d end=%s exit=%d signal=%d window_ms=%.1f wall_ms=%.1f cpu_ms=%.1f maxrss_kib=%ld\n",
+        static_cast<int>(pid), how, code, signal, windowMs, wallMs, cpuMs, usage.ru_maxrss);
     return code == 0 && signal == 0 ? 0 : 1;
 }

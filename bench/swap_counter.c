@@ -54,7 +54,8 @@ static long long ProcStartNs(void) {
     close(fd);
     if (length <= 0) return -1;
     text[length] = '\0';
-    /* The command name (field 2) may hold spaces and parentheses: fields 3 on follow the last ')'. */
+    /* The command name (field 2) may hold spaces and parentheses: fields 3 on follow the last ')'.
+     */
     char* p = strrchr(text, ')');
     if (p == NULL) return -1;
     ++p;
@@ -116,7 +117,9 @@ EGLBoolean eglSwapBuffers(EGLDisplay display, EGLSurface surface) {
 
 static double SinceStartMs(long long ns) { return ns < 0 ? -1.0 : (double)(ns - startNs) / 1e6; }
 static double Ms(long long ns) { return ns < 0 ? -1.0 : (double)ns / 1e6; }
-static double TimevalMs(struct timeval t) { return (double)t.tv_sec * 1e3 + (double)t.tv_usec / 1e3; }
+static double TimevalMs(struct timeval t) {
+    return (double)t.tv_sec * 1e3 + (double)t.tv_usec / 1e3;
+}
 
 __attribute__((destructor)) static void SwapCounterReport(void) {
     if (outputPath[0] == '\0') return;
@@ -149,6 +152,7 @@ __attribute__((destructor)) static void SwapCounterReport(void) {
     const int fd = open(outputPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return;
     /* One write of a short line with O_APPEND: lines of concurrent processes do not mix. */
-    if (write(fd, line, (size_t)length) < 0) { /* nothing to do about it at exit */ }
+    if (write(fd, line, (size_t)length) < 0) { /* nothing to do about it at exit */
+    }
     close(fd);
 }

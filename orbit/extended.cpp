@@ -60,7 +60,8 @@ TrigOutcome FromQuad(Quad q) {
     const bool negative = (word[1] >> 63) != 0;
     const int biased = static_cast<int>((word[1] >> 48) & 0x7fff);
     u128 m = (u128{word[1] & 0xffffffffffffu} << 64) | word[0];
-    if (m == 0 && biased == 0) return {negative ? -SoftExtended(0) : SoftExtended(0), ~std::uint64_t{0}};
+    if (m == 0 && biased == 0)
+        return {negative ? -SoftExtended(0) : SoftExtended(0), ~std::uint64_t{0}};
     int e = 1 - 16383 - 112;
     if (biased != 0) {
         m |= u128{1} << 112;
@@ -195,8 +196,8 @@ TrigOutcome Evaluate(SoftExtended x) {
     constexpr std::uint64_t Clear = ~std::uint64_t{0};
     switch (u.kind) {
         case Kind::NaN:
-        case Kind::Unsupported: return {x + x, Clear};                    // NaN passed on
-        case Kind::Infinite: return {x - x, Clear};                       // the default NaN
+        case Kind::Unsupported: return {x + x, Clear};  // NaN passed on
+        case Kind::Infinite: return {x - x, Clear};     // the default NaN
         case Kind::Zero: return {IsSine ? x : One(), Clear};
         case Kind::Finite: break;
     }

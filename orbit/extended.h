@@ -68,14 +68,18 @@ struct Unpacked {
 class SoftExtended {
 public:
     constexpr SoftExtended() = default;  // +0
-    constexpr SoftExtended(float value) { *this = FromFloatBits(std::bit_cast<std::uint32_t>(value)); }
+    constexpr SoftExtended(float value) {
+        *this = FromFloatBits(std::bit_cast<std::uint32_t>(value));
+    }
     constexpr SoftExtended(int value) {
         const bool negative = value < 0;
-        const std::uint64_t magnitude =
-            negative ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
-                     : static_cast<std::uint64_t>(value);
-        if (magnitude != 0) *this = RoundPack(negative, 0, magnitude, false);
-        else *this = FromBits(negative ? 0x8000 : 0, 0);
+        const std::uint64_t magnitude = negative
+                                            ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
+                                            : static_cast<std::uint64_t>(value);
+        if (magnitude != 0)
+            *this = RoundPack(negative, 0, magnitude, false);
+        else
+            *this = FromBits(negative ? 0x8000 : 0, 0);
     }
 
     // sign bit 15 and biased exponent bits 14..0; the 64-bit significand with its integer bit.
@@ -118,9 +122,15 @@ public:
         x.signExponent_ ^= 0x8000;
         return x;
     }
-    friend constexpr SoftExtended operator+(SoftExtended a, SoftExtended b) { return Add(a, b, false); }
-    friend constexpr SoftExtended operator-(SoftExtended a, SoftExtended b) { return Add(a, b, true); }
-    friend constexpr SoftExtended operator*(SoftExtended a, SoftExtended b) { return Multiply(a, b); }
+    friend constexpr SoftExtended operator+(SoftExtended a, SoftExtended b) {
+        return Add(a, b, false);
+    }
+    friend constexpr SoftExtended operator-(SoftExtended a, SoftExtended b) {
+        return Add(a, b, true);
+    }
+    friend constexpr SoftExtended operator*(SoftExtended a, SoftExtended b) {
+        return Multiply(a, b);
+    }
     friend constexpr SoftExtended operator/(SoftExtended a, SoftExtended b) { return Divide(a, b); }
 
     // Unordered when either side is NaN; -0 and +0 are equal.
@@ -151,10 +161,12 @@ public:
                 ++biased;
             }
             if (biased >= MaxBiased) return FromBits(sign | MaxBiased, IntegerBit);
-            return FromBits(static_cast<std::uint16_t>(sign | biased), static_cast<std::uint64_t>(q));
+            return FromBits(static_cast<std::uint16_t>(sign | biased),
+                            static_cast<std::uint64_t>(q));
         }
         // Subnormal: units of 2^QuantumExponent; a carry into bit 63 makes it the smallest normal.
-        const auto q = static_cast<std::uint64_t>(ShiftRightRounded(m, QuantumExponent - e, sticky));
+        const auto q =
+            static_cast<std::uint64_t>(ShiftRightRounded(m, QuantumExponent - e, sticky));
         return FromBits(static_cast<std::uint16_t>(sign | ((q & IntegerBit) != 0 ? 1 : 0)), q);
     }
 
@@ -164,7 +176,8 @@ public:
         const int biased = signExponent_ & MaxBiased;
         const std::uint64_t m = significand_;
         if (biased == MaxBiased) {
-            if ((m & IntegerBit) == 0) return {negative, Kind::Unsupported, 0, 0};  // pseudo-NaN/inf
+            if ((m & IntegerBit) == 0)
+                return {negative, Kind::Unsupported, 0, 0};  // pseudo-NaN/inf
             return {negative, (m << 1) == 0 ? Kind::Infinite : Kind::NaN, 0, 0};
         }
         if (biased == 0) {
@@ -179,7 +192,8 @@ public:
 
 private:
     static constexpr SoftExtended DefaultNaN() {
-        return FromBits(extended_detail::DefaultNanSignExponent, extended_detail::DefaultNanSignificand);
+        return FromBits(extended_detail::DefaultNanSignExponent,
+                        extended_detail::DefaultNanSignificand);
     }
     static constexpr SoftExtended Infinity(bool negative) {
         return FromBits(negative ? 0xffff : 0x7fff, extended_detail::IntegerBit);
@@ -225,7 +239,8 @@ private:
             b = -b;
         }
         if (ua.kind == Kind::Infinite || ub.kind == Kind::Infinite) {
-            if (ua.kind == Kind::Infinite && ub.kind == Kind::Infinite && ua.negative != ub.negative)
+            if (ua.kind == Kind::Infinite && ub.kind == Kind::Infinite &&
+                ua.negative != ub.negative)
                 return DefaultNaN();
             return Infinity(ua.kind == Kind::Infinite ? ua.negative : ub.negative);
         }
@@ -275,7 +290,8 @@ private:
         const Unpacked ua = a.Unpack(), ub = b.Unpack();
         if (EitherNaN(ua, ub)) return PropagateNaN(a, b);
         const bool negative = ua.negative != ub.negative;
-        if (ua.kind == Kind::Infinite) return ub.kind == Kind::Infinite ? DefaultNaN() : Infinity(negative);
+        if (ua.kind == Kind::Infinite)
+            return ub.kind == Kind::Infinite ? DefaultNaN() : Infinity(negative);
         if (ub.kind == Kind::Infinite) return Zero(negative);
         if (ub.kind == Kind::Zero) return ua.kind == Kind::Zero ? DefaultNaN() : Infinity(negative);
         if (ua.kind == Kind::Zero) return Zero(negative);
@@ -291,7 +307,8 @@ private:
         using namespace extended_detail;
         const Unpacked ua = a.Unpack(), ub = b.Unpack();
         if (EitherNaN(ua, ub)) return std::partial_ordering::unordered;
-        if (ua.kind == Kind::Zero && ub.kind == Kind::Zero) return std::partial_ordering::equivalent;
+        if (ua.kind == Kind::Zero && ub.kind == Kind::Zero)
+            return std::partial_ordering::equivalent;
         // Signed magnitude: -1, 0 or +1 for the sign, then the magnitude.
         const int sa = ua.kind == Kind::Zero ? 0 : ua.negative ? -1 : 1;
         const int sb = ub.kind == Kind::Zero ? 0 : ub.negative ? -1 : 1;
@@ -299,9 +316,12 @@ private:
         // Same sign, both nonzero: compare magnitudes.
         const auto rank = [](const Unpacked& u) { return u.kind == Kind::Infinite ? 1 : 0; };
         std::partial_ordering magnitude = std::partial_ordering::equivalent;
-        if (rank(ua) != rank(ub)) magnitude = rank(ua) <=> rank(ub);
-        else if (ua.kind == Kind::Finite && ua.e != ub.e) magnitude = ua.e <=> ub.e;
-        else if (ua.kind == Kind::Finite) magnitude = ua.m <=> ub.m;
+        if (rank(ua) != rank(ub))
+            magnitude = rank(ua) <=> rank(ub);
+        else if (ua.kind == Kind::Finite && ua.e != ub.e)
+            magnitude = ua.e <=> ub.e;
+        else if (ua.kind == Kind::Finite)
+            magnitude = ua.m <=> ub.m;
         if (sa > 0) return magnitude;
         return 0 <=> magnitude;  // reversed for negatives
     }
@@ -317,7 +337,8 @@ private:
             if (fraction == 0) return Infinity(negative);
             return FromBits(sign | MaxBiased, IntegerBit | QuietBit | (fraction << 40));
         }
-        if (biased == 0) return fraction == 0 ? Zero(negative) : RoundPack(negative, -149, fraction, false);
+        if (biased == 0)
+            return fraction == 0 ? Zero(negative) : RoundPack(negative, -149, fraction, false);
         return FromBits(static_cast<std::uint16_t>(sign | (biased - 127 + Bias)),
                         IntegerBit | (fraction << 40));
     }
@@ -329,7 +350,8 @@ private:
         switch (u.kind) {
             case Kind::Unsupported: return 0xffc00000u;  // the float's default NaN
             case Kind::NaN:
-                return sign | 0x7fc00000u | static_cast<std::uint32_t>((significand_ >> 40) & 0x3fffffu);
+                return sign | 0x7fc00000u |
+                       static_cast<std::uint32_t>((significand_ >> 40) & 0x3fffffu);
             case Kind::Infinite: return sign | 0x7f800000u;
             case Kind::Zero: return sign;
             case Kind::Finite: break;
@@ -342,7 +364,8 @@ private:
                 ++biased;
             }
             if (biased >= 0xff) return sign | 0x7f800000u;
-            return sign | (static_cast<std::uint32_t>(biased) << 23) | static_cast<std::uint32_t>(q & 0x7fffffu);
+            return sign | (static_cast<std::uint32_t>(biased) << 23) |
+                   static_cast<std::uint32_t>(q & 0x7fffffu);
         }
         // Float subnormal, units of 2^-149; a carry into bit 23 gives the smallest normal.
         return sign | static_cast<std::uint32_t>(ShiftRightRounded(u.m, -149 - u.e, false));
@@ -393,7 +416,9 @@ public:
     constexpr explicit operator float() const { return static_cast<float>(v_); }
     constexpr bool IsNaN() const { return v_ != v_; }
 
-    friend constexpr HardwareExtended operator-(HardwareExtended x) { return HardwareExtended(-x.v_); }
+    friend constexpr HardwareExtended operator-(HardwareExtended x) {
+        return HardwareExtended(-x.v_);
+    }
     friend constexpr HardwareExtended operator+(HardwareExtended a, HardwareExtended b) {
         return HardwareExtended(a.v_ + b.v_);
     }
@@ -409,7 +434,9 @@ public:
     friend constexpr std::partial_ordering operator<=>(HardwareExtended a, HardwareExtended b) {
         return a.v_ <=> b.v_;
     }
-    friend constexpr bool operator==(HardwareExtended a, HardwareExtended b) { return a.v_ == b.v_; }
+    friend constexpr bool operator==(HardwareExtended a, HardwareExtended b) {
+        return a.v_ == b.v_;
+    }
 
     friend HardwareExtended Sin(HardwareExtended x);
     friend HardwareExtended Cos(HardwareExtended x);

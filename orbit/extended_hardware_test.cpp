@@ -43,7 +43,9 @@ X FromHardware(long double v) {
     return X::FromBits(e, s);
 }
 
-bool Same(X a, X b) { return a.SignExponent() == b.SignExponent() && a.Significand() == b.Significand(); }
+bool Same(X a, X b) {
+    return a.SignExponent() == b.SignExponent() && a.Significand() == b.Significand();
+}
 
 std::string Show(X x) {
     char text[64];
@@ -76,7 +78,8 @@ struct Differences {
 X Canonical(std::uint16_t signExponent, std::uint64_t significand) {
     // The integer bit follows the exponent: no unnormals or pseudo-denormals.
     const bool normal = (signExponent & 0x7fff) != 0;
-    significand = normal ? significand | (std::uint64_t{1} << 63) : significand & ~(std::uint64_t{1} << 63);
+    significand =
+        normal ? significand | (std::uint64_t{1} << 63) : significand & ~(std::uint64_t{1} << 63);
     return X::FromBits(signExponent, significand);
 }
 
@@ -101,17 +104,17 @@ std::vector<X> EdgeValues() {
         b(0x3fff, top);
         b(0x3fff, ~std::uint64_t{0});
         b(0x3ffe, ~std::uint64_t{0});
-        b(0x7fff, top);                          // infinity
-        b(0x7fff, top | (top >> 1));             // default-like quiet NaN
-        b(0x7fff, top | (top >> 1) | 0x1234);    // quiet NaN with payload
-        b(0x7fff, top | 1);                      // signalling NaN
-        b(0x7fff, top | 0x123456789);            // signalling NaN with payload
+        b(0x7fff, top);                        // infinity
+        b(0x7fff, top | (top >> 1));           // default-like quiet NaN
+        b(0x7fff, top | (top >> 1) | 0x1234);  // quiet NaN with payload
+        b(0x7fff, top | 1);                    // signalling NaN
+        b(0x7fff, top | 0x123456789);          // signalling NaN with payload
         for (float f : {std::numeric_limits<float>::max(), std::numeric_limits<float>::min(),
                         std::numeric_limits<float>::denorm_min(), 0x1p-148f, 1.0f, 20.0f, 0.1f})
             v.push_back(sign ? -X(f) : X(f));
-        b(16383 + 128, top);                     // 2^128, just past the float range
-        b(16383 + 127, ~std::uint64_t{0});       // rounds to 2^128 as a float
-        b(16383 - 150, top);                     // half the smallest float subnormal
+        b(16383 + 128, top);                // 2^128, just past the float range
+        b(16383 + 127, ~std::uint64_t{0});  // rounds to 2^128 as a float
+        b(16383 - 150, top);                // half the smallest float subnormal
         b(16383 - 150, top | 1);
         b(16383 - 127, ~std::uint64_t{0});
     }
@@ -134,7 +137,8 @@ public:
     }
     X FloatRange() {
         const int e = 16383 - 170 + static_cast<int>(random_() % 310);
-        return Canonical(static_cast<std::uint16_t>(((random_() & 1) ? 0x8000 : 0) | e), Significand());
+        return Canonical(static_cast<std::uint16_t>(((random_() & 1) ? 0x8000 : 0) | e),
+                         Significand());
     }
     X Edge() { return edges_[random_() % edges_.size()]; }
     // Mostly random bits, sometimes runs of ones or zeros, where carries and borrows go far.
@@ -187,8 +191,12 @@ std::pair<X, X> SumAtBoundary(Operands& r) {
     if (d <= 63) {
         // The low d bits of b are what falls below a's last bit: 100..0, 100..01 or 011..1.
         const std::uint64_t half = std::uint64_t{1} << (d - 1);
-        const std::uint64_t low = variant == 0 ? half : variant == 1 ? half + 1 : variant == 2 ? half - 1 : 0;
-        mb = ((r.Bits() | (std::uint64_t{1} << 63)) & (~std::uint64_t{0} << d)) | (low & ((half << 1) - 1));
+        const std::uint64_t low = variant == 0   ? half
+                                  : variant == 1 ? half + 1
+                                  : variant == 2 ? half - 1
+                                                 : 0;
+        mb = ((r.Bits() | (std::uint64_t{1} << 63)) & (~std::uint64_t{0} << d)) |
+             (low & ((half << 1) - 1));
     } else {
         mb = variant == 0 ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) | r.Bits() % 4;
     }
@@ -202,8 +210,10 @@ std::pair<X, X> ProductAtBoundary(Operands& r) {
     for (;;) {
         const std::uint64_t mb = r.Bits() | (std::uint64_t{1} << 63) | 1;
         const std::int64_t delta = static_cast<std::int64_t>(r.Below(5)) - 2;
-        const int width = r.Below(2) != 0 ? 64 : 63;  // where the cut falls: 128- or 127-bit product
-        const std::uint64_t target = (std::uint64_t{1} << (width - 1)) + static_cast<std::uint64_t>(delta) +
+        const int width =
+            r.Below(2) != 0 ? 64 : 63;  // where the cut falls: 128- or 127-bit product
+        const std::uint64_t target = (std::uint64_t{1} << (width - 1)) +
+                                     static_cast<std::uint64_t>(delta) +
                                      (width == 63 ? (r.Bits() & (std::uint64_t{1} << 63)) : 0);
         const std::uint64_t ma = target * Inverse(mb);
         if ((ma >> 63) == 0) continue;
@@ -249,7 +259,8 @@ void CompareBinary(const char* name, std::uint64_t seed, Soft soft, Hard hard, W
         const X s = soft(a, b);
         const X h = FromHardware(hard(ToHardware(a), ToHardware(b)));
         ++diff.compared;
-        if (!Same(s, h)) diff.Add(Show(a) + ", " + Show(b) + ": portable " + Show(s) + ", x87 " + Show(h));
+        if (!Same(s, h))
+            diff.Add(Show(a) + ", " + Show(b) + ": portable " + Show(s) + ", x87 " + Show(h));
     };
     for (const X a : edges)
         for (const X b : edges) check(a, b);
@@ -262,9 +273,10 @@ void CompareBinary(const char* name, std::uint64_t seed, Soft soft, Hard hard, W
         if (!Same(FromHardware(twice), FromHardware(hard(ToHardware(a), ToHardware(b)))))
             ++twiceRoundedMisses;
     }
-    std::printf("[ built    ] %s: %ld operands on or beside a rounding boundary; rounded twice "
-                "through the quadruple format, %ld of them come out wrong\n",
-                name, built, twiceRoundedMisses);
+    std::printf(
+        "[ built    ] %s: %ld operands on or beside a rounding boundary; rounded twice "
+        "through the quadruple format, %ld of them come out wrong\n",
+        name, built, twiceRoundedMisses);
     EXPECT_GT(twiceRoundedMisses, built / 100) << name;
     for (long i = diff.compared; i < n; ++i) {
         const auto [a, b] = r.Pair(spread);
@@ -273,27 +285,31 @@ void CompareBinary(const char* name, std::uint64_t seed, Soft soft, Hard hard, W
 }
 
 TEST(ExtendedAgainstHardware, Add) {
-    CompareBinary("a + b", 1, [](X a, X b) { return a + b; },
-                  [](long double a, long double b) { return a + b; },
-                  [](__float128 a, __float128 b) { return a + b; }, SumAtBoundary, 70);
+    CompareBinary(
+        "a + b", 1, [](X a, X b) { return a + b; },
+        [](long double a, long double b) { return a + b; },
+        [](__float128 a, __float128 b) { return a + b; }, SumAtBoundary, 70);
 }
 
 TEST(ExtendedAgainstHardware, Subtract) {
-    CompareBinary("a - b", 2, [](X a, X b) { return a - b; },
-                  [](long double a, long double b) { return a - b; },
-                  [](__float128 a, __float128 b) { return a - b; }, SumAtBoundary, 70);
+    CompareBinary(
+        "a - b", 2, [](X a, X b) { return a - b; },
+        [](long double a, long double b) { return a - b; },
+        [](__float128 a, __float128 b) { return a - b; }, SumAtBoundary, 70);
 }
 
 TEST(ExtendedAgainstHardware, Multiply) {
-    CompareBinary("a * b", 3, [](X a, X b) { return a * b; },
-                  [](long double a, long double b) { return a * b; },
-                  [](__float128 a, __float128 b) { return a * b; }, ProductAtBoundary, 16383);
+    CompareBinary(
+        "a * b", 3, [](X a, X b) { return a * b; },
+        [](long double a, long double b) { return a * b; },
+        [](__float128 a, __float128 b) { return a * b; }, ProductAtBoundary, 16383);
 }
 
 TEST(ExtendedAgainstHardware, Divide) {
-    CompareBinary("a / b", 4, [](X a, X b) { return a / b; },
-                  [](long double a, long double b) { return a / b; },
-                  [](__float128 a, __float128 b) { return a / b; }, QuotientAtBoundary, 16383);
+    CompareBinary(
+        "a / b", 4, [](X a, X b) { return a / b; },
+        [](long double a, long double b) { return a / b; },
+        [](__float128 a, __float128 b) { return a / b; }, QuotientAtBoundary, 16383);
 }
 
 TEST(ExtendedAgainstHardware, Compare) {
@@ -302,7 +318,8 @@ TEST(ExtendedAgainstHardware, Compare) {
     const long n = Samples(10'000'000);
     const auto check = [&](X a, X b) {
         const long double ha = ToHardware(a), hb = ToHardware(b);
-        const int soft = (a < b) | (a <= b) << 1 | (a == b) << 2 | (a != b) << 3 | (a > b) << 4 | (a >= b) << 5;
+        const int soft =
+            (a < b) | (a <= b) << 1 | (a == b) << 2 | (a != b) << 3 | (a > b) << 4 | (a >= b) << 5;
         const int hard = (ha < hb) | (ha <= hb) << 1 | (ha == hb) << 2 | (ha != hb) << 3 |
                          (ha > hb) << 4 | (ha >= hb) << 5;
         ++diff.compared;
@@ -331,8 +348,8 @@ TEST(ExtendedAgainstHardware, ToFloat) {
         ++diff.compared;
         if (std::bit_cast<std::uint32_t>(s) != std::bit_cast<std::uint32_t>(h)) {
             char text[64];
-            std::snprintf(text, sizeof text, ": portable %08x, x87 %08x", std::bit_cast<std::uint32_t>(s),
-                          std::bit_cast<std::uint32_t>(h));
+            std::snprintf(text, sizeof text, ": portable %08x, x87 %08x",
+                          std::bit_cast<std::uint32_t>(s), std::bit_cast<std::uint32_t>(h));
             diff.Add(Show(x) + text);
         }
     };
@@ -346,13 +363,14 @@ TEST(ExtendedAgainstHardware, ToFloat) {
         } else {
             // On or beside a float rounding boundary: normal (40 dropped bits) or subnormal
             // (more dropped bits the smaller the value).
-            const int biased = kind < 8 ? 16383 - 126 + r.Below(254)   // float normals
+            const int biased = kind < 8 ? 16383 - 126 + r.Below(254)  // float normals
                                         : 16383 - 127 - r.Below(26);  // float subnormals
             const int lead = biased - 16383;
             const int dropped = lead >= -126 ? 40 : std::min(64, 40 + (-126 - lead));
             std::uint64_t m = r.Bits() | (std::uint64_t{1} << 63);
             const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
-            const std::uint64_t mask = dropped == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << dropped) - 1;
+            const std::uint64_t mask =
+                dropped == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << dropped) - 1;
             const int variant = r.Below(3);
             m = (m & ~mask) | ((variant == 0 ? half : variant == 1 ? half + 1 : half - 1) & mask);
             if (r.Below(16) == 0) m |= ~mask;  // a carry that runs through to the exponent
@@ -378,12 +396,15 @@ TEST(ExtendedAgainstHardware, FromFloatAndInt) {
     const auto checkInt = [&](int i) {
         volatile int through = i;
         ++diff.compared;
-        if (!Same(X(i), FromHardware(static_cast<long double>(through)))) diff.Add("int " + std::to_string(i));
+        if (!Same(X(i), FromHardware(static_cast<long double>(through))))
+            diff.Add("int " + std::to_string(i));
     };
-    for (std::uint32_t bits : {0u, 0x80000000u, 1u, 0x807fffffu, 0x00800000u, 0x7f7fffffu, 0x7f800000u,
-                               0xff800000u, 0x7f800001u, 0x7fc00000u, 0xffffffffu, 0x7fbfffffu})
+    for (std::uint32_t bits :
+         {0u, 0x80000000u, 1u, 0x807fffffu, 0x00800000u, 0x7f7fffffu, 0x7f800000u, 0xff800000u,
+          0x7f800001u, 0x7fc00000u, 0xffffffffu, 0x7fbfffffu})
         checkFloat(bits);
-    for (int i : {0, 1, -1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 1 << 30})
+    for (int i :
+         {0, 1, -1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 1 << 30})
         checkInt(i);
     while (diff.compared < 2 * n) {
         checkFloat(static_cast<std::uint32_t>(r()));
@@ -405,37 +426,44 @@ void CompareTrig(const char* name, bool sine) {
         switch (i % 4) {
             case 0: angle = wide(r); break;
             case 1: angle = narrow(r); break;
-            case 2: angle = 0.1f * static_cast<float>(static_cast<int>(r() % 2'000'001) - 1'000'000); break;
+            case 2:
+                angle = 0.1f * static_cast<float>(static_cast<int>(r() % 2'000'001) - 1'000'000);
+                break;
             default:
                 do angle = std::bit_cast<float>(static_cast<std::uint32_t>(r()));
                 while (!std::isfinite(angle));
         }
         const X x = angle;
-        const auto outcome = sine ? extended_detail::SinWithMargin(x) : extended_detail::CosWithMargin(x);
+        const auto outcome =
+            sine ? extended_detail::SinWithMargin(x) : extended_detail::CosWithMargin(x);
         const X library = FromHardware(sine ? sinl(ToHardware(x)) : cosl(ToHardware(x)));
         ++diff.compared;
         if (outcome.distanceToMidpoint <= 4) {
             ++nearMiddle;
             std::printf("  near the middle of two values: angle %a, distance %llu\n",
-                        static_cast<double>(angle), static_cast<unsigned long long>(outcome.distanceToMidpoint));
+                        static_cast<double>(angle),
+                        static_cast<unsigned long long>(outcome.distanceToMidpoint));
         }
         if (Same(outcome.value, library)) continue;
         ++libraryMisses;
         const long double s = ToHardware(outcome.value), h = ToHardware(library);
         const bool adjacent = std::nextafter(s, h) == h;
-        const auto quad = sine ? extended_detail::SinThroughQuad(x) : extended_detail::CosThroughQuad(x);
+        const auto quad =
+            sine ? extended_detail::SinThroughQuad(x) : extended_detail::CosThroughQuad(x);
         if (!adjacent || !Same(quad.value, outcome.value)) {
             char text[64];
             std::snprintf(text, sizeof text, "angle %a: ", static_cast<double>(angle));
             diff.Add(text + Show(outcome.value) + " against the library's " + Show(library));
         } else if (libraryMisses <= 3) {
             std::printf("  the library misses by one unit: angle %a, nearest %s, library %s\n",
-                        static_cast<double>(angle), Show(outcome.value).c_str(), Show(library).c_str());
+                        static_cast<double>(angle), Show(outcome.value).c_str(),
+                        Show(library).c_str());
         }
     }
-    std::printf("[ compared ] %s: %ld angles, the library's value not the nearest in %ld, "
-                "%ld within 4 quadruple units of a middle\n",
-                name, n, libraryMisses, nearMiddle);
+    std::printf(
+        "[ compared ] %s: %ld angles, the library's value not the nearest in %ld, "
+        "%ld within 4 quadruple units of a middle\n",
+        name, n, libraryMisses, nearMiddle);
     EXPECT_EQ(nearMiddle, 0);
 }
 
@@ -449,8 +477,8 @@ TEST(ExtendedAgainstHardware, OrbitToPoint) {
     long againstLibrary = 0;
     std::mt19937_64 r(10);
     const float bound = 1.5707950592041015625f;
-    std::uniform_real_distribution<float> elevation(-bound, bound), wide(-1e5f, 1e5f), turn(-20.0f, 20.0f),
-        radius(2.4f, 200.0f);
+    std::uniform_real_distribution<float> elevation(-bound, bound), wide(-1e5f, 1e5f),
+        turn(-20.0f, 20.0f), radius(2.4f, 200.0f);
     const long n = Samples(1'000'000);
     for (long i = 0; i < n; ++i) {
         const float e = i % 16 == 0 ? (i % 32 == 0 ? bound : -bound) : elevation(r);
@@ -471,10 +499,12 @@ TEST(ExtendedAgainstHardware, OrbitToPoint) {
         ++diff.compared;
         if (std::memcmp(soft, hard, sizeof soft) != 0) {
             char text[160];
-            std::snprintf(text, sizeof text, "(%a, %a, %a): portable (%a, %a, %a), x87 (%a, %a, %a)",
+            std::snprintf(text, sizeof text,
+                          "(%a, %a, %a): portable (%a, %a, %a), x87 (%a, %a, %a)",
                           static_cast<double>(e), static_cast<double>(a), static_cast<double>(rad),
-                          static_cast<double>(soft[0]), static_cast<double>(soft[1]), static_cast<double>(soft[2]),
-                          static_cast<double>(hard[0]), static_cast<double>(hard[1]), static_cast<double>(hard[2]));
+                          static_cast<double>(soft[0]), static_cast<double>(soft[1]),
+                          static_cast<double>(soft[2]), static_cast<double>(hard[0]),
+                          static_cast<double>(hard[1]), static_cast<double>(hard[2]));
             diff.Add(text);
         }
         if (std::memcmp(soft, library, sizeof soft) != 0 && ++againstLibrary <= 10)

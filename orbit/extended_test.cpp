@@ -71,16 +71,16 @@ TEST(ExtendedRounding, SumsAtTheMiddleGoToTheEvenNeighbour) {
     };
     const X OddOne = Normal(0, 1);  // 1 + 2^-63
     const Case cases[] = {
-        {One, Pow2(-64), One},                                       // tie, 1 is even
-        {OddOne, Pow2(-64), Normal(0, 2)},                           // tie, rounds up to even
-        {One, Pow2(-64) + Pow2(-120), OddOne},                       // just above the tie
-        {One, Normal(-65, 0x7fffffffffffffff), One},                 // just below the tie
-        {One, -Pow2(-65), One},                                      // 1 - 2^-65: tie below 1
-        {One, -Normal(-65, 1), Bits(0x3ffe, ~std::uint64_t{0})},         // just beyond it
-        {One, MinSubnormal, One},                                    // far below: sticky only
+        {One, Pow2(-64), One},                                    // tie, 1 is even
+        {OddOne, Pow2(-64), Normal(0, 2)},                        // tie, rounds up to even
+        {One, Pow2(-64) + Pow2(-120), OddOne},                    // just above the tie
+        {One, Normal(-65, 0x7fffffffffffffff), One},              // just below the tie
+        {One, -Pow2(-65), One},                                   // 1 - 2^-65: tie below 1
+        {One, -Normal(-65, 1), Bits(0x3ffe, ~std::uint64_t{0})},  // just beyond it
+        {One, MinSubnormal, One},                                 // far below: sticky only
         {One, -MinSubnormal, One},
-        {Normal(0, 3), -Normal(0, 3), X{}},                          // exact cancellation: +0
-        {MaxFinite, Normal(16319, 0), Inf},                          // half an ulp: to infinity
+        {Normal(0, 3), -Normal(0, 3), X{}},  // exact cancellation: +0
+        {MaxFinite, Normal(16319, 0), Inf},  // half an ulp: to infinity
         {MaxFinite, Normal(16318, 0x7fffffffffffffff), MaxFinite},
     };
     for (const Case& c : cases) {
@@ -98,7 +98,8 @@ TEST(ExtendedRounding, ProductsAndQuotients) {
     const X a = Normal(0, std::uint64_t{1} << 31);
     EXPECT_BITS(a * a, Normal(0, std::uint64_t{1} << 32));
     // (1 + 2^-32 + 2^-63)(1 + 2^-32) = ... + 2^-64 + 2^-95: just above the tie.
-    EXPECT_BITS(Normal(0, (std::uint64_t{1} << 31) | 1) * a, Normal(0, (std::uint64_t{1} << 32) | 2));
+    EXPECT_BITS(Normal(0, (std::uint64_t{1} << 31) | 1) * a,
+                Normal(0, (std::uint64_t{1} << 32) | 2));
     EXPECT_BITS(One / X(3), Bits(0x3ffd, 0xaaaaaaaaaaaaaaab));
     EXPECT_BITS(X(2) / X(3), Bits(0x3ffe, 0xaaaaaaaaaaaaaaab));
     EXPECT_BITS(X(-10) / X(10), -One);
@@ -107,13 +108,13 @@ TEST(ExtendedRounding, ProductsAndQuotients) {
 
 TEST(ExtendedRounding, SubnormalsUnderflowAndOverflow) {
     const X half = Pow2(-1);
-    EXPECT_BITS(MinSubnormal * half, X{});                      // tie with 0: even
+    EXPECT_BITS(MinSubnormal * half, X{});  // tie with 0: even
     EXPECT_BITS(MinSubnormal * X::Decimal("0.75"), MinSubnormal);
-    EXPECT_BITS(Bits(0, 3) * half, Bits(0, 2));                 // 1.5 units: tie to even 2
-    EXPECT_BITS(Bits(0, 5) * half, Bits(0, 2));                 // 2.5 units: tie to even 2
+    EXPECT_BITS(Bits(0, 3) * half, Bits(0, 2));  // 1.5 units: tie to even 2
+    EXPECT_BITS(Bits(0, 5) * half, Bits(0, 2));  // 2.5 units: tie to even 2
     EXPECT_BITS(Pow2(-16382) * half, Bits(0, std::uint64_t{1} << 62));
     EXPECT_BITS(Bits(0, (std::uint64_t{1} << 63) - 1) + MinSubnormal, Pow2(-16382));
-    EXPECT_BITS(-MinSubnormal * half, -X{});                    // a zero keeps its sign
+    EXPECT_BITS(-MinSubnormal * half, -X{});  // a zero keeps its sign
     EXPECT_BITS(Pow2(-16000) / Pow2(1000), X{});
     EXPECT_BITS(MaxFinite * X(2), Inf);
     EXPECT_BITS(-MaxFinite - MaxFinite, -Inf);
@@ -148,9 +149,18 @@ TEST(ExtendedSpecials, ZerosInfinitiesAndNaN) {
 }
 
 TEST(ExtendedCompare, OrderZerosAndNaN) {
-    const X values[] = {-Inf, -MaxFinite, X(-1), -MinSubnormal, X{}, MinSubnormal,
-                        Bits(0, std::uint64_t{1} << 62), Pow2(-16382), One, Normal(0, 1),
-                        MaxFinite, Inf};
+    const X values[] = {-Inf,
+                        -MaxFinite,
+                        X(-1),
+                        -MinSubnormal,
+                        X{},
+                        MinSubnormal,
+                        Bits(0, std::uint64_t{1} << 62),
+                        Pow2(-16382),
+                        One,
+                        Normal(0, 1),
+                        MaxFinite,
+                        Inf};
     for (std::size_t i = 0; i < std::size(values); ++i)
         for (std::size_t j = 0; j < std::size(values); ++j) {
             EXPECT_EQ(values[i] < values[j], i < j) << i << " " << j;
@@ -175,7 +185,8 @@ TEST(ExtendedConversion, FromFloatAndIntAreExact) {
     EXPECT_BITS(X(std::numeric_limits<float>::denorm_min()), Pow2(-149));
     EXPECT_BITS(X(std::numeric_limits<float>::max()), Bits(0x407e, 0xffffff0000000000u));
     EXPECT_BITS(X(-std::numeric_limits<float>::infinity()), -Inf);
-    EXPECT_BITS(X(std::bit_cast<float>(0x7f800001u)), Bits(0x7fff, 0xc000010000000000u));  // quieted
+    EXPECT_BITS(X(std::bit_cast<float>(0x7f800001u)),
+                Bits(0x7fff, 0xc000010000000000u));  // quieted
     EXPECT_BITS(X(0), X{});
     EXPECT_BITS(X(-1), -One);
     EXPECT_BITS(X(std::numeric_limits<int>::min()), -Pow2(31));
@@ -189,14 +200,14 @@ TEST(ExtendedConversion, ToFloatRoundsOnceWithSubnormalsAndOverflow) {
         std::uint32_t floatBits;
     };
     const Case cases[] = {
-        {One + Pow2(-24), 0x3f800000},                             // tie, even
-        {One + Pow2(-24) + Pow2(-60), 0x3f800001},                 // just above
+        {One + Pow2(-24), 0x3f800000},                                                 // tie, even
+        {One + Pow2(-24) + Pow2(-60), 0x3f800001},                                     // just above
         {Normal(0, (std::uint64_t{1} << 40) | (std::uint64_t{1} << 39)), 0x3f800002},  // tie, up
-        {One - Pow2(-25), 0x3f800000},                             // tie below 1: to 1
-        {Pow2(-150), 0x00000000},                                  // tie with 0
+        {One - Pow2(-25), 0x3f800000},  // tie below 1: to 1
+        {Pow2(-150), 0x00000000},       // tie with 0
         {Pow2(-150) + Pow2(-200), 0x00000001},
-        {Pow2(-149) + Pow2(-150), 0x00000002},                     // 1.5 units: even 2
-        {Pow2(-126) - Pow2(-150), 0x00800000},                     // rounds up to the normal
+        {Pow2(-149) + Pow2(-150), 0x00000002},  // 1.5 units: even 2
+        {Pow2(-126) - Pow2(-150), 0x00800000},  // rounds up to the normal
         {-Pow2(-160), 0x80000000},
         {Normal(127, (std::uint64_t{0x7fffff} << 40) | (std::uint64_t{1} << 39)), 0x7f800000},
         {Normal(127, (std::uint64_t{0x7fffff} << 40) | ((std::uint64_t{1} << 39) - 1)), 0x7f7fffff},
@@ -204,11 +215,12 @@ TEST(ExtendedConversion, ToFloatRoundsOnceWithSubnormalsAndOverflow) {
         {-MaxFinite, 0xff800000},
         {DefaultNaN, 0xffc00000},
         {Bits(0x7fff, 0xc000010000000000u), 0x7fc00001},
-        {Bits(0x7fff, 0x8000010000000000u), 0x7fc00001},             // signalling: quieted
+        {Bits(0x7fff, 0x8000010000000000u), 0x7fc00001},  // signalling: quieted
         {X::Decimal("0.1"), 0x3dcccccd},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(static_cast<float>(c.value)), c.floatBits) << Show(c.value);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(static_cast<float>(c.value)), c.floatBits)
+            << Show(c.value);
 }
 
 // Values from the quadruple format on x86-64, rounded once: the same bits come out wherever
@@ -225,7 +237,8 @@ TEST(ExtendedTrig, SineAndCosineOfAnglesTheOrbitReaches) {
         {-99999.99f, Bits(0xbffa, 0xb266de3a93a1864a), Bits(0xbffe, 0xffc1ced6e3ac500e)},
         {std::numeric_limits<float>::max(), Bits(0xbffe, 0x8599b32844aba907),
          Bits(0x3ffe, 0xda5f963cdefe6d53)},
-        {1.5707950592041015625f, Bits(0x3ffe, 0xffffffffff1ddd6b), Bits(0x3feb, 0xaa22168c231a340a)},
+        {1.5707950592041015625f, Bits(0x3ffe, 0xffffffffff1ddd6b),
+         Bits(0x3feb, 0xaa22168c231a340a)},
         {0x1p-32f, Pow2(-32), One},  // cos: 1 - 2^-65 + a little, above the middle
         {0x3p-32f, Bits(0x3fe0, 0xbfffffffffffffff), Bits(0x3ffe, 0xfffffffffffffffc)},
         {1e-7f, Bits(0x3fe7, 0xd6bf94ffffff9b42), Bits(0x3ffe, 0xfffffffffffe97b6)},

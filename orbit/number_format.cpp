@@ -97,8 +97,7 @@ int WriteCoordinate(char* out, float value, char sep) {
             const std::uint64_t whole = j < 64 ? m >> j : 0;
             if (whole == 0) {
                 // a < 1: units of 0.01. m * 100 < 2^31, so from j = 32 on the result is 0.
-                q = j < 32 ? DivideRoundHalfUp<std::uint64_t>(m * 100, std::uint64_t{1} << j)
-                           : 0;
+                q = j < 32 ? DivideRoundHalfUp<std::uint64_t>(m * 100, std::uint64_t{1} << j) : 0;
             } else {
                 // j <= 23 here and whole < 2^24, so at most 8 digits.
                 digits = DecimalDigits(whole);

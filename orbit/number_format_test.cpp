@@ -112,8 +112,8 @@ TEST(FormatCoordinate, NaNPayloadsAndSignsAllGiveNan) {
 
 // The decimal point of the C library's number formatting must not leak into the readout.
 TEST(FormatCoordinate, IgnoresTheCLocale) {
-    const char* commaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8",
-                                  "ru_RU.UTF-8", "nl_NL.UTF-8", "de_DE",      "fr_FR"};
+    const char* commaLocales[] = {"de_DE.UTF-8", "de_DE.utf8",  "fr_FR.UTF-8", "fr_FR.utf8",
+                                  "ru_RU.UTF-8", "nl_NL.UTF-8", "de_DE",       "fr_FR"};
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
     const char* active = nullptr;
     for (const char* name : commaLocales) {
@@ -139,7 +139,8 @@ TEST(FormatCoordinate, IgnoresTheCLocale) {
     if (compiled) std::system(("rm -rf " + std::string(dir)).c_str());
     if (active == nullptr) {
         std::setlocale(LC_NUMERIC, previous.c_str());
-        GTEST_SKIP() << "no locale with a decimal comma is installed, and localedef (package locales) cannot make one";
+        GTEST_SKIP() << "no locale with a decimal comma is installed, and localedef (package "
+                        "locales) cannot make one";
     }
     const std::string fixed = FormatCoordinate(1.57f, '.');
     const std::string exponent = FormatCoordinate(-123.0f, '.');
@@ -189,13 +190,9 @@ TEST(DecimalSeparatorFor, OneAsciiCharacterIsUsedAsItIs) {
 
 TEST(DecimalSeparatorFor, AnythingElseGivesPoint) {
     const std::string_view others[] = {
-        "",
-        ",,",
-        ", ",
+        "",         ",,",   ", ",
         "\xd9\xab",  // U+066B ARABIC DECIMAL SEPARATOR in UTF-8
-        "\x80",
-        "\xab",
-        "\xff",
+        "\x80",     "\xab", "\xff",
     };
     for (std::string_view symbol : others) {
         EXPECT_EQ(DecimalSeparatorFor(symbol), '.') << "symbol of " << symbol.size() << " bytes";
@@ -281,9 +278,8 @@ std::string ReferenceText(float value, char sep) {
 
     const ExactDecimal a = ExpandExactly(std::fabs(value));
     // Decade E: 10^(E-1) <= a < 10^E.
-    const int decade = !a.whole.empty()
-                           ? static_cast<int>(a.whole.size())
-                           : -static_cast<int>(a.fraction.find_first_not_of('0'));
+    const int decade = !a.whole.empty() ? static_cast<int>(a.whole.size())
+                                        : -static_cast<int>(a.fraction.find_first_not_of('0'));
     const int unitPower = decade >= 0 ? decade - 2 : -2;
 
     // The digits of a down to the unit's place, and the first digit after it; with the exact
@@ -338,8 +334,8 @@ bool IsWellFormed(const std::string& t, char sep) {
         const std::size_t n = body.size();
         if (!digit(body[n - 2]) || !digit(body[n - 1])) return false;
         if (n == 4) return body[0] >= '1' && body[0] <= '9';
-        return n == 6 && body[0] >= '1' && body[0] <= '9' && body[1] == sep &&
-               body[2] >= '1' && body[2] <= '9';
+        return n == 6 && body[0] >= '1' && body[0] <= '9' && body[1] == sep && body[2] >= '1' &&
+               body[2] <= '9';
     }
     const std::size_t at = body.find(sep);
     if (at != body.size() - 3 || at < 1 || at > 2) return false;
@@ -379,7 +375,7 @@ std::vector<float> BoundarySample() {
     for (int t = -46; t <= 39; ++t) AddWithNeighbours(sample, NearestFloat(1, t), 8);
     for (int unitPower = -2; unitPower <= 38; ++unitPower) {
         for (long long n = 0; n <= 100; ++n) {
-            AddWithNeighbours(sample, NearestFloat(n, unitPower), 3);          // n * u
+            AddWithNeighbours(sample, NearestFloat(n, unitPower), 3);               // n * u
             AddWithNeighbours(sample, NearestFloat(10 * n + 5, unitPower - 1), 6);  // (n+1/2) u
         }
     }

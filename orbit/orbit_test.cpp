@@ -236,7 +236,8 @@ TEST(StepRows, EachFlagMovesItsOwnValueOnly) {
         s.*c.flag = true;
         Tick(s);
         for (auto v : values)
-            EXPECT_EQ(s.*v, v == c.value ? c.after : start.*v) << "flag at offset "
+            EXPECT_EQ(s.*v, v == c.value ? c.after : start.*v)
+                << "flag at offset "
                 << (reinterpret_cast<char*>(&(s.*c.flag)) - reinterpret_cast<char*>(&s));
     }
 }

@@ -22,9 +22,11 @@ struct Face {
 
 // The bottom face; turned about x by 0, 90, 180 and 270 degrees it gives the bottom, back,
 // top and front faces, all grey.
-constexpr Face GreyFace = {190, 190, 190, {0, -1, 0}, {{-H, -H, H}, {-H, -H, -H}, {H, -H, -H}, {H, -H, H}}};
+constexpr Face GreyFace = {
+    190, 190, 190, {0, -1, 0}, {{-H, -H, H}, {-H, -H, -H}, {H, -H, -H}, {H, -H, H}}};
 constexpr Face RedFace = {190, 0, 0, {1, 0, 0}, {{H, -H, H}, {H, -H, -H}, {H, H, -H}, {H, H, H}}};
-constexpr Face BlueFace = {0, 0, 190, {-1, 0, 0}, {{-H, -H, H}, {-H, H, H}, {-H, H, -H}, {-H, -H, -H}}};
+constexpr Face BlueFace = {
+    0, 0, 190, {-1, 0, 0}, {{-H, -H, H}, {-H, H, H}, {-H, H, -H}, {-H, -H, -H}}};
 
 struct Sphere {
     GLubyte red, green, blue;
@@ -46,8 +48,7 @@ constexpr GLfloat SpotDirection[3] = {1, 1, 1};
 void DrawQuad(const Face& face) {
     glBegin(GL_QUADS);
     glNormal3f(face.normal[0], face.normal[1], face.normal[2]);
-    for (const auto& corner : face.corners)
-        glVertex3d(corner[0], corner[1], corner[2]);
+    for (const auto& corner : face.corners) glVertex3d(corner[0], corner[1], corner[2]);
     glEnd();
 }
 
@@ -90,8 +91,7 @@ void Draw(TSceneState& state) {
     Svet(state);
 
     GLUquadric* quadric = gluNewQuadric();
-    if (quadric != nullptr)
-        gluQuadricDrawStyle(quadric, GLU_FILL);
+    if (quadric != nullptr) gluQuadricDrawStyle(quadric, GLU_FILL);
 
     glPushMatrix();
     glScalef(0.5f, 0.5f, 0.5f);
@@ -119,7 +119,6 @@ void Draw(TSceneState& state) {
     }
 
     glPopMatrix();
-    if (quadric != nullptr)
-        gluDeleteQuadric(quadric);
+    if (quadric != nullptr) gluDeleteQuadric(quadric);
     SwapBuffers(state.PanelDC);
 }

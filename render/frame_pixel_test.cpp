@@ -15,7 +15,9 @@ struct Vec3 {
 Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec3 operator*(double s, Vec3 a) { return {s * a.x, s * a.y, s * a.z}; }
 double Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 Cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec3 Cross(Vec3 a, Vec3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 Vec3 Normalized(Vec3 a) { return (1 / std::sqrt(Dot(a, a))) * a; }
 
 double Radians(double degrees) { return degrees * std::numbers::pi / 180; }
@@ -23,7 +25,8 @@ double Radians(double degrees) { return degrees * std::numbers::pi / 180; }
 // A point on an orbit about the origin, placed as the orbit code places the eye and the light.
 Vec3 OnOrbit(double elevationDegrees, double azimuthDegrees, double radius = 20) {
     const double e = Radians(elevationDegrees), a = Radians(azimuthDegrees);
-    return {std::cos(e) * std::sin(a) * radius, std::sin(e) * radius, std::cos(e) * std::cos(a) * radius};
+    return {std::cos(e) * std::sin(a) * radius, std::sin(e) * radius,
+            std::cos(e) * std::cos(a) * radius};
 }
 
 // The scene as it stands after the frame's scale of one half: the cube's faces at +-0.75,
@@ -80,13 +83,10 @@ Span YellowSpan(const Image& image, int x, int y, int dx, int dy) {
         return px >= 0 && py >= 0 && px < image.width && py < image.height &&
                IsYellowish(image.At(px, py));
     };
-    if (!yellowAt(0))
-        return {0, 0};
+    if (!yellowAt(0)) return {0, 0};
     int low = 0, high = 0;
-    while (yellowAt(low - 1))
-        --low;
-    while (yellowAt(high + 1))
-        ++high;
+    while (yellowAt(low - 1)) --low;
+    while (yellowAt(high + 1)) ++high;
     return {(dx ? x : y) + low, high - low + 1};
 }
 
@@ -113,7 +113,8 @@ TEST_F(FramePixels, FirstFrameShowsTheCubeBetweenTheSpheres) {
     for (const auto& probe : probes) {
         const Pixel p = Project(eye, probe.point, frame.width, frame.height);
         SCOPED_TRACE(testing::Message() << probe.what << " at " << p.x << ", " << p.y);
-        EXPECT_TRUE(ColourNear(frame.At(p.x, p.y), Lit(probe.colour, probe.normal, probe.point, light)));
+        EXPECT_TRUE(
+            ColourNear(frame.At(p.x, p.y), Lit(probe.colour, probe.normal, probe.point, light)));
     }
     // The yellow sphere stands before the face's centre.
     EXPECT_TRUE(ColourNear(frame.At(frame.width / 2, frame.height / 2), Yellow)) << "panel centre";
@@ -127,8 +128,7 @@ TEST_F(FramePixels, FirstFrameShowsTheCubeBetweenTheSpheres) {
     // The cyan sphere is behind the cube.
     int cyanPixels = 0;
     for (int y = 0; y < frame.height; ++y)
-        for (int x = 0; x < frame.width; ++x)
-            cyanPixels += IsCyanish(frame.At(x, y));
+        for (int x = 0; x < frame.width; ++x) cyanPixels += IsCyanish(frame.At(x, y));
     EXPECT_EQ(cyanPixels, 0);
 }
 
@@ -153,7 +153,8 @@ TEST_F(FramePixels, SpheresStayRoundAndCentredAtEveryAspect) {
         // the sphere's silhouette, r / sqrt(d^2 - r^2) of the focal length.
         const double focal = frame.height / 2.0 / std::tan(Radians(HalfFieldOfView));
         const double d = 20 - SphereDistance;
-        const double diameter = 2 * focal * SphereRadius / std::sqrt(d * d - SphereRadius * SphereRadius);
+        const double diameter =
+            2 * focal * SphereRadius / std::sqrt(d * d - SphereRadius * SphereRadius);
 
         const int cx = frame.width / 2, cy = frame.height / 2;
         const Span across = YellowSpan(frame, cx, cy, 1, 0);

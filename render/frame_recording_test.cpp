@@ -43,8 +43,7 @@ struct CallLog {
         RecordedCall& call = calls[size++];
         call.name = name;
         call.argCount = 0;
-        for (double arg : args)
-            call.args[call.argCount++] = arg;
+        for (double arg : args) call.args[call.argCount++] = arg;
     }
 };
 
@@ -75,10 +74,8 @@ double HandleArg(const void* handle) {
 }  // namespace
 
 void* operator new(std::size_t size) {
-    if (CountingAllocations)
-        ++Allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
+    if (CountingAllocations) ++Allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return ::operator new(size); }
@@ -95,8 +92,8 @@ void glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) {
 void glClear(GLbitfield mask) { Log.Add("glClear", {static_cast<double>(mask)}); }
 void glEnable(GLenum cap) { Log.Add("glEnable", {static_cast<double>(cap)}); }
 void glViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
-    Log.Add("glViewport", {static_cast<double>(x), static_cast<double>(y),
-                           static_cast<double>(w), static_cast<double>(h)});
+    Log.Add("glViewport", {static_cast<double>(x), static_cast<double>(y), static_cast<double>(w),
+                           static_cast<double>(h)});
 }
 void glMatrixMode(GLenum mode) { Log.Add("glMatrixMode", {static_cast<double>(mode)}); }
 void glLoadIdentity() { Log.Add("glLoadIdentity", {}); }
@@ -162,38 +159,34 @@ std::string Describe(std::string_view name, const double* args, size_t count) {
     std::ostringstream out;
     out.precision(17);
     out << name << '(';
-    for (size_t i = 0; i < count; ++i)
-        out << (i ? ", " : "") << args[i];
+    for (size_t i = 0; i < count; ++i) out << (i ? ", " : "") << args[i];
     out << ')';
     return out.str();
 }
 std::string Describe(const RecordedCall& c) { return Describe(c.name, c.args.data(), c.argCount); }
-std::string Describe(const ExpectedCall& c) { return Describe(c.name, c.args.data(), c.args.size()); }
+std::string Describe(const ExpectedCall& c) {
+    return Describe(c.name, c.args.data(), c.args.size());
+}
 
 bool Same(const RecordedCall& actual, const ExpectedCall& expected) {
-    if (actual.name != expected.name || actual.argCount != expected.args.size())
-        return false;
+    if (actual.name != expected.name || actual.argCount != expected.args.size()) return false;
     for (size_t i = 0; i < actual.argCount; ++i)
-        if (actual.args[i] != expected.args[i])
-            return false;
+        if (actual.args[i] != expected.args[i]) return false;
     return true;
 }
 
 // The log against the expected calls, exactly and in order; a mismatch names the first
 // differing call with the calls before it.
 testing::AssertionResult LogIs(const std::vector<ExpectedCall>& expected) {
-    if (Log.overflowed)
-        return testing::AssertionFailure() << "more calls than the log holds";
+    if (Log.overflowed) return testing::AssertionFailure() << "more calls than the log holds";
     const size_t common = std::min(Log.size, expected.size());
     size_t first = 0;
-    while (first < common && Same(Log.calls[first], expected[first]))
-        ++first;
-    if (first == common && Log.size == expected.size())
-        return testing::AssertionSuccess();
+    while (first < common && Same(Log.calls[first], expected[first])) ++first;
+    if (first == common && Log.size == expected.size()) return testing::AssertionSuccess();
 
     auto failure = testing::AssertionFailure();
-    failure << Log.size << " calls made, " << expected.size() << " expected; first difference at call "
-            << first << ":\n";
+    failure << Log.size << " calls made, " << expected.size()
+            << " expected; first difference at call " << first << ":\n";
     for (size_t i = first >= 3 ? first - 3 : 0; i < first; ++i)
         failure << "  " << i << "  " << Describe(Log.calls[i]) << '\n';
     failure << "  made:     " << (first < Log.size ? Describe(Log.calls[first]) : "(none)") << '\n'
@@ -212,7 +205,8 @@ TEST_F(FrameCalls, SetUpStateCalls) {
         std::vector<ExpectedCall> calls;
     } cases[] = {
         {"SetClearColor", SetClearColor, {{"glClearColor", {0, 0, 0, 0}}}},
-        {"EnableFrameCapabilities", EnableFrameCapabilities,
+        {"EnableFrameCapabilities",
+         EnableFrameCapabilities,
          {{"glEnable", {GL_COLOR_MATERIAL}}, {"glEnable", {GL_DEPTH_TEST}}}},
     };
     for (const auto& c : cases) {
@@ -230,12 +224,8 @@ TEST_F(FrameCalls, ViewportAndProjectionOfThePanelSize) {
         std::optional<double> aspect;
     } cases[] = {
         {657, 462, 657.0 / 462.0},  // the panel's default size, not rounded to 1
-        {924, 462, 2.0},
-        {462, 924, 0.5},
-        {0, 462, std::nullopt},
-        {657, 0, std::nullopt},
-        {0, 0, std::nullopt},
-        {-5, 462, std::nullopt},
+        {924, 462, 2.0},           {462, 924, 0.5},      {0, 462, std::nullopt},
+        {657, 0, std::nullopt},    {0, 0, std::nullopt}, {-5, 462, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);

@@ -13,7 +13,8 @@ int main() {
         std::fprintf(stderr, "cannot open the X display\n");
         return 2;
     }
-    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 64, 0, 0, 0);
+    const Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 64, 0, 0, 0);
     XMapWindow(display, window);
     XSync(display, False);
 
@@ -26,7 +27,8 @@ int main() {
     SwapBuffers(dc);
     EndRendering(dc, rc);
 
-    std::printf("format=%d surface=%d context=%d\n", format, surface ? 1 : 0, rc != nullptr ? 1 : 0);
+    std::printf("format=%d surface=%d context=%d\n", format, surface ? 1 : 0,
+                rc != nullptr ? 1 : 0);
     XDestroyWindow(display, window);
     XCloseDisplay(display);
     return 0;

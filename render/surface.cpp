@@ -23,11 +23,16 @@ namespace {
 // accumulation or auxiliary buffers to refuse. EGL sorts the matches closest first: the fewest
 // colour bits, then the fewest depth bits.
 constexpr EGLint PanelConfigRequest[] = {
-    EGL_SURFACE_TYPE,    EGL_WINDOW_BIT,
-    EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-    EGL_BUFFER_SIZE,     16,
-    EGL_DEPTH_SIZE,      16,
-    EGL_STENCIL_SIZE,    0,
+    EGL_SURFACE_TYPE,
+    EGL_WINDOW_BIT,
+    EGL_RENDERABLE_TYPE,
+    EGL_OPENGL_BIT,
+    EGL_BUFFER_SIZE,
+    16,
+    EGL_DEPTH_SIZE,
+    16,
+    EGL_STENCIL_SIZE,
+    0,
     EGL_NONE,
 };
 
@@ -56,8 +61,7 @@ EGLDisplay InitializeEgl(Display* xDisplay) {
 void TerminateEgl(EGLDisplay display) {
     auto& counts = LiveDCsByDisplay();
     auto it = counts.find(display);
-    if (it == counts.end() || --it->second > 0)
-        return;
+    if (it == counts.end() || --it->second > 0) return;
     counts.erase(it);
     eglTerminate(display);
 }
@@ -73,8 +77,7 @@ bool QueryWindowVisual(const PanelDeviceContext& dc, VisualID& visual) {
     XWindowAttributes attributes{};
     const Status found = XGetWindowAttributes(dc.xDisplay, dc.xWindow, &attributes);
     XSetErrorHandler(previous);
-    if (found == 0 || attributes.visual == nullptr)
-        return false;
+    if (found == 0 || attributes.visual == nullptr) return false;
     visual = XVisualIDFromVisual(attributes.visual);
     return true;
 }
@@ -88,11 +91,9 @@ bool ConfigVisualIs(EGLDisplay display, EGLConfig config, VisualID visual) {
 // The display's configs in EGL's own order; a pixel format number is a 1-based position in it.
 std::vector<EGLConfig> AllConfigs(EGLDisplay display) {
     EGLint count = 0;
-    if (!eglGetConfigs(display, nullptr, 0, &count) || count <= 0)
-        return {};
+    if (!eglGetConfigs(display, nullptr, 0, &count) || count <= 0) return {};
     std::vector<EGLConfig> configs(static_cast<size_t>(count));
-    if (!eglGetConfigs(display, configs.data(), count, &count))
-        return {};
+    if (!eglGetConfigs(display, configs.data(), count, &count)) return {};
     configs.resize(static_cast<size_t>(count));
     return configs;
 }
@@ -100,8 +101,7 @@ std::vector<EGLConfig> AllConfigs(EGLDisplay display) {
 int PixelFormatOf(EGLDisplay display, EGLConfig config) {
     const std::vector<EGLConfig> configs = AllConfigs(display);
     for (size_t i = 0; i < configs.size(); ++i)
-        if (configs[i] == config)
-            return static_cast<int>(i) + 1;
+        if (configs[i] == config) return static_cast<int>(i) + 1;
     return 0;
 }
 
@@ -114,28 +114,23 @@ PanelDCHandle GetDC(void* xDisplay, unsigned long xWindow) {
     dc->xDisplay = static_cast<Display*>(xDisplay);
     dc->xWindow = xWindow;
     // Without an X display EGL would open the default one of its own: that is not the panel's.
-    if (dc->xDisplay != nullptr)
-        dc->eglDisplay = InitializeEgl(dc->xDisplay);
+    if (dc->xDisplay != nullptr) dc->eglDisplay = InitializeEgl(dc->xDisplay);
     return dc;
 }
 
 void ReleaseDC(PanelDCHandle dc) {
-    if (dc == nullptr)
-        return;
+    if (dc == nullptr) return;
     if (HasEgl(dc)) {
-        if (dc->surface != EGL_NO_SURFACE)
-            eglDestroySurface(dc->eglDisplay, dc->surface);
+        if (dc->surface != EGL_NO_SURFACE) eglDestroySurface(dc->eglDisplay, dc->surface);
         TerminateEgl(dc->eglDisplay);
     }
     delete dc;
 }
 
 int ChoosePixelFormat(PanelDCHandle dc) {
-    if (!HasEgl(dc))
-        return 0;
+    if (!HasEgl(dc)) return 0;
     VisualID windowVisual = 0;
-    if (!QueryWindowVisual(*dc, windowVisual))
-        return 0;
+    if (!QueryWindowVisual(*dc, windowVisual)) return 0;
 
     EGLint count = 0;
     if (!eglChooseConfig(dc->eglDisplay, PanelConfigRequest, nullptr, 0, &count) || count <= 0)
@@ -154,11 +149,9 @@ int ChoosePixelFormat(PanelDCHandle dc) {
 
 bool SetPixelFormat(PanelDCHandle dc, int pixelFormat) {
     // A window keeps the one surface it was given.
-    if (!HasEgl(dc) || dc->surface != EGL_NO_SURFACE || pixelFormat < 1)
-        return false;
+    if (!HasEgl(dc) || dc->surface != EGL_NO_SURFACE || pixelFormat < 1) return false;
     const std::vector<EGLConfig> configs = AllConfigs(dc->eglDisplay);
-    if (static_cast<size_t>(pixelFormat) > configs.size())
-        return false;
+    if (static_cast<size_t>(pixelFormat) > configs.size()) return false;
     EGLConfig config = configs[static_cast<size_t>(pixelFormat) - 1];
 
     // Mesa's X11 platform makes a surface for any window id without looking, and crashes on
@@ -170,24 +163,21 @@ bool SetPixelFormat(PanelDCHandle dc, int pixelFormat) {
 
     EGLSurface surface = eglCreateWindowSurface(
         dc->eglDisplay, config, static_cast<EGLNativeWindowType>(dc->xWindow), nullptr);
-    if (surface == EGL_NO_SURFACE)
-        return false;
+    if (surface == EGL_NO_SURFACE) return false;
     dc->config = config;
     dc->surface = surface;
     return true;
 }
 
 RenderContextHandle CreateRenderContext(PanelDCHandle dc) {
-    if (!HasEgl(dc) || dc->config == nullptr || !eglBindAPI(EGL_OPENGL_API))
-        return nullptr;
+    if (!HasEgl(dc) || dc->config == nullptr || !eglBindAPI(EGL_OPENGL_API)) return nullptr;
     // No attributes: OpenGL 1.0 or later in the compatibility profile, fixed functions included.
     EGLContext context = eglCreateContext(dc->eglDisplay, dc->config, EGL_NO_CONTEXT, nullptr);
     return context == EGL_NO_CONTEXT ? nullptr : context;
 }
 
 void MakeCurrent(PanelDCHandle dc, RenderContextHandle rc) {
-    if (!HasEgl(dc))
-        return;
+    if (!HasEgl(dc)) return;
     // The current context is kept per client API; the panel's is desktop OpenGL.
     eglBindAPI(EGL_OPENGL_API);
     if (rc == nullptr) {
@@ -199,11 +189,9 @@ void MakeCurrent(PanelDCHandle dc, RenderContextHandle rc) {
 }
 
 void DeleteRenderContext(PanelDCHandle dc, RenderContextHandle rc) {
-    if (HasEgl(dc) && rc != nullptr)
-        eglDestroyContext(dc->eglDisplay, static_cast<EGLContext>(rc));
+    if (HasEgl(dc) && rc != nullptr) eglDestroyContext(dc->eglDisplay, static_cast<EGLContext>(rc));
 }
 
 void SwapBuffers(PanelDCHandle dc) {
-    if (HasEgl(dc) && dc->surface != EGL_NO_SURFACE)
-        eglSwapBuffers(dc->eglDisplay, dc->surface);
+    if (HasEgl(dc) && dc->surface != EGL_NO_SURFACE) eglSwapBuffers(dc->eglDisplay, dc->surface);
 }

@@ -16,7 +16,8 @@ namespace {
 
 EGLint ConfigAttrib(EGLDisplay display, EGLConfig config, EGLint attribute) {
     EGLint value = -1;
-    EXPECT_TRUE(eglGetConfigAttrib(display, config, attribute, &value)) << "attribute " << attribute;
+    EXPECT_TRUE(eglGetConfigAttrib(display, config, attribute, &value))
+        << "attribute " << attribute;
     return value;
 }
 
@@ -25,7 +26,8 @@ using PanelSetUp = PanelTest;
 TEST_F(PanelSetUp, ChosenConfigIsTheRequestedKindForThePanelsVisual) {
     EGLDisplay display = eglGetCurrentDisplay();
     EGLint surfaceConfigId = 0;
-    ASSERT_TRUE(eglQuerySurface(display, eglGetCurrentSurface(EGL_DRAW), EGL_CONFIG_ID, &surfaceConfigId));
+    ASSERT_TRUE(
+        eglQuerySurface(display, eglGetCurrentSurface(EGL_DRAW), EGL_CONFIG_ID, &surfaceConfigId));
     EGLConfig config = nullptr;
     EGLint count = 0;
     const EGLint byId[] = {EGL_CONFIG_ID, surfaceConfigId, EGL_NONE};
@@ -59,7 +61,8 @@ TEST_F(PanelSetUp, ChosenConfigIsTheRequestedKindForThePanelsVisual) {
             const EGLint value = ConfigAttrib(display, c, f.attribute);
             if (ConfigAttrib(display, c, EGL_NATIVE_VISUAL_ID) == visual &&
                 (ConfigAttrib(display, c, EGL_SURFACE_TYPE) & EGL_WINDOW_BIT) &&
-                (ConfigAttrib(display, c, EGL_RENDERABLE_TYPE) & EGL_OPENGL_BIT) && value >= f.atLeast)
+                (ConfigAttrib(display, c, EGL_RENDERABLE_TYPE) & EGL_OPENGL_BIT) &&
+                value >= f.atLeast)
                 least = std::min(least, value);
         }
         EXPECT_EQ(ConfigAttrib(display, config, f.attribute), least) << f.what;
@@ -74,12 +77,14 @@ TEST_F(PanelSetUp, ChosenConfigIsTheRequestedKindForThePanelsVisual) {
     EXPECT_GE(lights, 8);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
-    std::cout << "[ config   ] pixel format " << pixelFormat_ << ": R" << ConfigAttrib(display, config, EGL_RED_SIZE)
-              << " G" << ConfigAttrib(display, config, EGL_GREEN_SIZE) << " B"
-              << ConfigAttrib(display, config, EGL_BLUE_SIZE) << " A" << ConfigAttrib(display, config, EGL_ALPHA_SIZE)
-              << ", depth " << ConfigAttrib(display, config, EGL_DEPTH_SIZE) << ", stencil "
-              << ConfigAttrib(display, config, EGL_STENCIL_SIZE) << "; " << glGetString(GL_RENDERER) << ", "
-              << glGetString(GL_VERSION) << '\n';
+    std::cout << "[ config   ] pixel format " << pixelFormat_ << ": R"
+              << ConfigAttrib(display, config, EGL_RED_SIZE) << " G"
+              << ConfigAttrib(display, config, EGL_GREEN_SIZE) << " B"
+              << ConfigAttrib(display, config, EGL_BLUE_SIZE) << " A"
+              << ConfigAttrib(display, config, EGL_ALPHA_SIZE) << ", depth "
+              << ConfigAttrib(display, config, EGL_DEPTH_SIZE) << ", stencil "
+              << ConfigAttrib(display, config, EGL_STENCIL_SIZE) << "; " << glGetString(GL_RENDERER)
+              << ", " << glGetString(GL_VERSION) << '\n';
 }
 
 TEST_F(PanelSetUp, WindowsThatCannotTakeThePixelFormatAreRefused) {
@@ -123,16 +128,13 @@ TEST_F(PanelSetUp, WindowsThatCannotTakeThePixelFormatAreRefused) {
 std::string RunProbe(const std::string& environment) {
     const std::string command = environment + " '" SETUP_PROBE_PATH "'";
     FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return {};
+    if (pipe == nullptr) return {};
     char line[256] = {};
     const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
     const int status = pclose(pipe);
-    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {};
+    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
     std::string result(line);
-    if (!result.empty() && result.back() == '\n')
-        result.pop_back();
+    if (!result.empty() && result.back() == '\n') result.pop_back();
     return result;
 }
 

@@ -16,8 +16,8 @@
 #include <X11/Xutil.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace render_test {
@@ -51,7 +51,8 @@ constexpr int ColourTolerance = 8;
 
 inline testing::AssertionResult ColourNear(const Rgb& actual, const Rgb& expected,
                                            int tolerance = ColourTolerance) {
-    if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
+    if (std::abs(actual.r - expected.r) <= tolerance &&
+        std::abs(actual.g - expected.g) <= tolerance &&
         std::abs(actual.b - expected.b) <= tolerance)
         return testing::AssertionSuccess();
     return testing::AssertionFailure()
@@ -85,10 +86,8 @@ protected:
     }
 
     void TearDown() override {
-        if (display_ == nullptr)
-            return;
-        for (Window w : windows_)
-            XDestroyWindow(display_, w);
+        if (display_ == nullptr) return;
+        for (Window w : windows_) XDestroyWindow(display_, w);
         XSync(display_, False);
         EXPECT_EQ(XErrors, 0) << "X errors during the test";
         XSetErrorHandler(previousHandler_);
@@ -109,13 +108,12 @@ protected:
             depth = DefaultDepth(display_, DefaultScreen(display_));
         }
         const Window w = XCreateWindow(display_, root, 0, 0, static_cast<unsigned>(width),
-                                       static_cast<unsigned>(height), 0, depth, InputOutput,
-                                       visual, mask, &attributes);
+                                       static_cast<unsigned>(height), 0, depth, InputOutput, visual,
+                                       mask, &attributes);
         windows_.push_back(w);
         XMapWindow(display_, w);
         XEvent event;
-        do
-            XWindowEvent(display_, w, StructureNotifyMask, &event);
+        do XWindowEvent(display_, w, StructureNotifyMask, &event);
         while (event.type != MapNotify);
         return w;
     }
@@ -139,8 +137,7 @@ class PanelTest : public XDisplayTest {
 protected:
     void SetUp() override {
         XDisplayTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        if (IsSkipped() || HasFatalFailure()) return;
         window_ = CreateWindow(width_, height_);
 
         dc_ = GetDC(display_, window_);
@@ -175,7 +172,8 @@ protected:
     void Resize(int width, int height) {
         width_ = width;
         height_ = height;
-        XResizeWindow(display_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XResizeWindow(display_, window_, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
         XSync(display_, False);
         ApplyViewport(width, height);
     }
@@ -184,8 +182,10 @@ protected:
     Image ReadFrame() {
         Image image;
         EGLint surfaceWidth = 0, surfaceHeight = 0;
-        eglQuerySurface(eglGetCurrentDisplay(), eglGetCurrentSurface(EGL_DRAW), EGL_WIDTH, &surfaceWidth);
-        eglQuerySurface(eglGetCurrentDisplay(), eglGetCurrentSurface(EGL_DRAW), EGL_HEIGHT, &surfaceHeight);
+        eglQuerySurface(eglGetCurrentDisplay(), eglGetCurrentSurface(EGL_DRAW), EGL_WIDTH,
+                        &surfaceWidth);
+        eglQuerySurface(eglGetCurrentDisplay(), eglGetCurrentSurface(EGL_DRAW), EGL_HEIGHT,
+                        &surfaceHeight);
         EXPECT_EQ(surfaceWidth, width_);
         EXPECT_EQ(surfaceHeight, height_);
 

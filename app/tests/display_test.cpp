@@ -36,7 +36,8 @@ std::vector<std::string> LinesOf(const std::string& text) {
 // Waits for the program to end without looking at any display; its status, or -1.
 int WaitForEnd(ProgramUnderTest& program, int milliseconds) {
     const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (program.Running() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (program.Running() && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return program.WaitForExit(0);
 }
 
@@ -46,14 +47,16 @@ std::string UnusedDisplay() {
         struct stat st;
         const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
         const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        if (stat(socket.c_str(), &st) != 0 && stat(lock.c_str(), &st) != 0) return ":" + std::to_string(n);
+        if (stat(socket.c_str(), &st) != 0 && stat(lock.c_str(), &st) != 0)
+            return ":" + std::to_string(n);
     }
 }
 
 // Entries of the program's environment: "NAME" alone takes NAME out of it. No Wayland and no
 // platform of the user's choice, so that the program goes the way of a plain X11 session.
 std::vector<std::string> X11Session(const std::string& display) {
-    return {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", display.empty() ? "DISPLAY" : "DISPLAY=" + display};
+    return {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
+            display.empty() ? "DISPLAY" : "DISPLAY=" + display};
 }
 
 TEST(Display, WithoutOneItSaysWhichItTriedAndWhatToDoInOneLineAndEndsWithStatusOne) {
@@ -91,8 +94,8 @@ public:
         if (pid_ == 0) {
             close(numberPipe[0]);
             const std::string fd = std::to_string(numberPipe[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset",
-                   static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
+                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(numberPipe[1]);
@@ -133,7 +136,8 @@ private:
             if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
                 xcb_window_t* children = xcb_query_tree_children(tree);
                 for (int i = 0; i < xcb_query_tree_children_length(tree) && !mapped; ++i)
-                    if (auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr)) {
+                    if (auto* a = xcb_get_window_attributes_reply(
+                            c, xcb_get_window_attributes(c, children[i]), nullptr)) {
                         mapped = a->map_state == XCB_MAP_STATE_VIEWABLE;
                         free(a);
                     }
@@ -161,8 +165,9 @@ TEST(Display, ADisplayThatGoesAwaySaysSoInOneLineAndEndsWithStatusOne) {
         PrivateXServer server;
         ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
         ProgramUnderTest program(ORBITVIEW_PATH, X11Session(server.Display()));
-        ASSERT_TRUE(server.WaitForAWindow(20000)) << "the main window did not appear; the program said:\n"
-                                                  << program.Stderr();
+        ASSERT_TRUE(server.WaitForAWindow(20000))
+            << "the main window did not appear; the program said:\n"
+            << program.Stderr();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // frames and ticks running
         ASSERT_TRUE(program.Running());
         const size_t saidBefore = LinesOf(program.Stderr()).size();
@@ -173,11 +178,13 @@ TEST(Display, ADisplayThatGoesAwaySaysSoInOneLineAndEndsWithStatusOne) {
         // second or so, and here it has ten.
         const int status = WaitForEnd(program, 10000);
         const double seconds = std::chrono::duration<double>(Clock::now() - gone).count();
-        std::printf("[  display ] %s: the program ended %.2f s after the server\n", c.what, seconds);
+        std::printf("[  display ] %s: the program ended %.2f s after the server\n", c.what,
+                    seconds);
         EXPECT_EQ(status, 1) << "exit status (-1: still running)";
         const std::vector<std::string> lines = LinesOf(program.Stderr());
         ASSERT_EQ(lines.size(), saidBefore + 1) << "the program said:\n" << program.Stderr();
-        EXPECT_NE(lines.back().find("\"" + server.Display() + "\""), std::string::npos) << lines.back();
+        EXPECT_NE(lines.back().find("\"" + server.Display() + "\""), std::string::npos)
+            << lines.back();
         EXPECT_NE(lines.back().find("lost"), std::string::npos) << lines.back();
     }
 }

@@ -3,7 +3,7 @@
 #include <EGL/egl.h>
 
 EGLSurface eglCreateWindowSurface(EGLDisplay display, EGLConfig config, EGLNativeWindowType window,
-                                  const EGLint *attributes) {
+                                  const EGLint* attributes) {
     (void)display;
     (void)config;
     (void)window;

@@ -48,13 +48,17 @@ RenderContextHandle CreateRenderContext(PanelDCHandle) {
     return fakeRender.failContext ? nullptr : &contextToken;
 }
 
-void MakeCurrent(PanelDCHandle, RenderContextHandle rc) { Log(rc ? "MakeCurrent context" : "MakeCurrent none"); }
+void MakeCurrent(PanelDCHandle, RenderContextHandle rc) {
+    Log(rc ? "MakeCurrent context" : "MakeCurrent none");
+}
 void DeleteRenderContext(PanelDCHandle, RenderContextHandle) { Log("DeleteRenderContext"); }
 void SwapBuffers(PanelDCHandle) {}
 void SetClearColor() { Log("SetClearColor"); }
 void EnableFrameCapabilities() { Log("EnableFrameCapabilities"); }
 
-void ApplyViewport(int w, int h) { Log("ApplyViewport " + std::to_string(w) + "x" + std::to_string(h)); }
+void ApplyViewport(int w, int h) {
+    Log("ApplyViewport " + std::to_string(w) + "x" + std::to_string(h));
+}
 
 void Draw(TSceneState&) { ++fakeRender.draws; }
 void Svet(TSceneState&) {}

@@ -37,12 +37,17 @@ QByteArray SfntWith(quint32 version, const char* tag, quint32 length, quint16 fs
     std::memcpy(font.data() + 12, tag, 4);
     qToBigEndian<quint32>(at, font.data() + 12 + 8);
     qToBigEndian<quint32>(length, font.data() + 12 + 12);
-    if (at + 64 <= static_cast<quint32>(font.size())) qToBigEndian<quint16>(fsSelection, font.data() + at + 62);
+    if (at + 64 <= static_cast<quint32>(font.size()))
+        qToBigEndian<quint16>(fsSelection, font.data() + at + 62);
     return font;
 }
 
-quint16 FsSelectionOf(const QByteArray& font) { return qFromBigEndian<quint16>(font.constData() + 28 + 62); }
-quint32 RecordedChecksumOf(const QByteArray& font) { return qFromBigEndian<quint32>(font.constData() + 12 + 4); }
+quint16 FsSelectionOf(const QByteArray& font) {
+    return qFromBigEndian<quint16>(font.constData() + 28 + 62);
+}
+quint32 RecordedChecksumOf(const QByteArray& font) {
+    return qFromBigEndian<quint32>(font.constData() + 12 + 4);
+}
 
 TEST(FontData, TheTypoMetricsFlagIsClearedAndTheTableChecksumRenewed) {
     for (quint32 version : {0x00010000u, 0x4F54544Fu /* OTTO */}) {
@@ -57,7 +62,8 @@ TEST(FontData, BitmapStrikesAreHiddenAndTheOutlinesKept) {
     for (const char* tag : {"EBLC", "EBDT"}) {
         const QByteArray font = WithWindowsLineSpacing(SfntWith(0x00010000, tag, 78, 0xC0));
         EXPECT_EQ(font.mid(12, 4).toStdString(), std::string(tag, 3) + char(tag[3] - 'A' + 'a'));
-        EXPECT_EQ(font.mid(16), SfntWith(0x00010000, tag, 78, 0xC0).mid(16)) << "nothing else changes";
+        EXPECT_EQ(font.mid(16), SfntWith(0x00010000, tag, 78, 0xC0).mid(16))
+            << "nothing else changes";
     }
     const QByteArray outlines = SfntWith(0x00010000, "glyf", 78, 0xC0);
     EXPECT_EQ(WithWindowsLineSpacing(outlines), outlines);
@@ -72,7 +78,8 @@ TEST(FontData, DataThatIsNoFitIsLeftAlone) {
         {"no OS/2 table", SfntWith(0x00010000, "head", 78, 0xC0)},
         {"an OS/2 table too short for fsSelection", SfntWith(0x00010000, "OS/2", 63, 0xC0)},
         {"an OS/2 table past the end", SfntWith(0x00010000, "OS/2", 78, 0xC0, 100)},
-        {"an OS/2 table whose end wraps around", SfntWith(0x00010000, "OS/2", 0xFFFFFFF0u, 0xC0, 40)},
+        {"an OS/2 table whose end wraps around",
+         SfntWith(0x00010000, "OS/2", 0xFFFFFFF0u, 0xC0, 40)},
         {"not a font", QByteArray("just some text, long enough for a header")},
         {"a header without its records", SfntWith(0x00010000, "OS/2", 78, 0xC0).left(20)},
         {"nothing", QByteArray()},
@@ -120,7 +127,8 @@ protected:
         form->Timer1->SetEnabled(false);
         form->Timer2->SetEnabled(false);
         form->show();
-        ASSERT_TRUE(WaitFor([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+        ASSERT_TRUE(
+            WaitFor([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
     }
     void TearDown() override {
         form.reset();
@@ -153,8 +161,8 @@ std::vector<Shown> ShownTexts(TForm1* form) {
             row.caption = caption ? caption->text : "";
             row.storedFont = font.name;
             row.bold = font.bold;
-            row.stored = QRect(object.Integer("Left"), object.Integer("Top"), object.Integer("Width"),
-                               object.Integer("Height"));
+            row.stored = QRect(object.Integer("Left"), object.Integer("Top"),
+                               object.Integer("Width"), object.Integer("Height"));
             if (widget) {
                 row.shown = widget->geometry();
                 row.family = QFontInfo(widget->font()).family();
@@ -175,21 +183,25 @@ std::vector<Shown> ShownTexts(TForm1* form) {
 TEST_F(FontTest, EveryTextIsShownNearItsStoredSizeInTheNamedFontOrItsSubstitute) {
     const std::vector<Shown> rows = ShownTexts(form.get());
     ASSERT_EQ(rows.size(), 21u) << "9 labels and 12 buttons";
-    std::printf("%-9s %-22s %-14s %-10s %-10s %s\n", "", "caption", "stored font", "stored", "shown", "rendered in");
+    std::printf("%-9s %-22s %-14s %-10s %-10s %s\n", "", "caption", "stored font", "stored",
+                "shown", "rendered in");
     for (const Shown& row : rows) {
         SCOPED_TRACE(row.name + " \"" + row.caption + "\"");
         std::string families;
         for (const QRawFont& raw : row.runs)
-            families += (families.empty() ? "" : " + ") + raw.familyName().toStdString() + " " + raw.styleName().toStdString();
-        std::printf("%-9s %-22s %-14s %3dx%-6d %3dx%-6d %s\n", row.name.c_str(), ("\"" + row.caption + "\"").c_str(),
-                    (row.storedFont + (row.bold ? " bold" : "")).c_str(), row.stored.width(), row.stored.height(),
-                    row.shown.width(), row.shown.height(), families.c_str());
+            families += (families.empty() ? "" : " + ") + raw.familyName().toStdString() + " " +
+                        raw.styleName().toStdString();
+        std::printf("%-9s %-22s %-14s %3dx%-6d %3dx%-6d %s\n", row.name.c_str(),
+                    ("\"" + row.caption + "\"").c_str(),
+                    (row.storedFont + (row.bold ? " bold" : "")).c_str(), row.stored.width(),
+                    row.stored.height(), row.shown.width(), row.shown.height(), families.c_str());
 
         EXPECT_EQ(row.family.toStdString(), ExpectedFamily(row.storedFont).toStdString());
         for (const QRawFont& raw : row.runs) {
             // A real bold face where bold is asked for, a regular one elsewhere; the
             // letters that the named font lacks come from the fallback, bold too.
-            EXPECT_EQ(raw.weight() >= QFont::Bold, row.bold) << raw.familyName().toStdString() << " " << raw.weight();
+            EXPECT_EQ(raw.weight() >= QFont::Bold, row.bold)
+                << raw.familyName().toStdString() << " " << raw.weight();
             EXPECT_EQ(raw.style(), QFont::StyleNormal);
         }
 

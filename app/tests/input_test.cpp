@@ -7,9 +7,9 @@
 #include <QWindow>
 
 #include "app/tests/gui_test_support.h"
-#include "testsupport/x_input.h"
 #include "orbit/number_format.h"
 #include "orbit/orbit.h"
+#include "testsupport/x_input.h"
 
 namespace {
 
@@ -18,7 +18,8 @@ protected:
     void SetUp() override {
         form = MakeForm1();
         form->show();
-        ASSERT_TRUE(WaitFor([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+        ASSERT_TRUE(
+            WaitFor([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
         form->activateWindow();
         ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == form.get(); }));
         // Park the pointer over the status strip, away from every handler.
@@ -34,7 +35,9 @@ protected:
 
     // Moves the pointer to a point given in a widget's coordinates.
     void Move(QWidget* widget, QPoint p) { x.MoveTo(widget->mapToGlobal(p)); }
-    static QPoint Centre(const QWidget* widget) { return QPoint(widget->width() / 2, widget->height() / 2); }
+    static QPoint Centre(const QWidget* widget) {
+        return QPoint(widget->width() / 2, widget->height() / 2);
+    }
     void MoveToCentre(QWidget* widget) { Move(widget, Centre(widget)); }
     // Moves the pointer over a point of the view and presses mouse buttons there.
     void PressOverTheView(QPoint at, const std::vector<XInput::Button>& buttons) {
@@ -62,7 +65,8 @@ TEST_F(InputTest, LeftPressOnUpHoldsUntilReleasedAnywhere) {
     x.Press(XInput::Left);
     ASSERT_TRUE(WaitFor([] { return SceneState.CameraUpHeld; }));
     EXPECT_EQ(QApplication::focusWidget(), form->Button3) << "a left press takes the focus";
-    ASSERT_TRUE(WaitFor([] { return SceneState.CameraElevation > 0; })) << "the camera rises while held";
+    ASSERT_TRUE(WaitFor([] { return SceneState.CameraElevation > 0; }))
+        << "the camera rises while held";
 
     Move(form->Panel1, {300, 200});  // off the button, over the view
     Settle();
@@ -81,7 +85,8 @@ TEST_F(InputTest, RightOrMiddlePressReleasedOverTheViewStillEndsTheHold) {
         MoveToCentre(form->Button12);
         x.Press(b);
         ASSERT_TRUE(WaitFor([] { return SceneState.LightZoomInHeld; }));
-        EXPECT_EQ(QApplication::focusWidget(), form->Button1) << "only a left press moves the focus";
+        EXPECT_EQ(QApplication::focusWidget(), form->Button1)
+            << "only a left press moves the focus";
         Move(form->Panel1, {100, 100});
         Settle();
         x.Release(b);
@@ -129,7 +134,8 @@ TEST_F(InputTest, KeyboardActivationChangesNothing) {
     EXPECT_EQ(form->Label4->text(), "0.00, 0.00, 20.00");
 
     x.Tap(XInput::Tab);
-    EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == form->Button4; })) << "Tab moves among the buttons";
+    EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == form->Button4; }))
+        << "Tab moves among the buttons";
 }
 
 // ---- Drag on the view ---------------------------------------------------------------------
@@ -149,8 +155,9 @@ TEST_F(InputTest, LeftDragOfOnePixelAndOfTwentyFive) {
     EXPECT_EQ(SceneState.CameraAzimuth, 2.5f);
     x.Release(XInput::Left);
     ASSERT_TRUE(NextTick());
-    EXPECT_EQ(form->Label4->text().toStdString(),
-              PositionText(SceneState.EyePoint[0], SceneState.EyePoint[1], SceneState.EyePoint[2], '.'));
+    EXPECT_EQ(
+        form->Label4->text().toStdString(),
+        PositionText(SceneState.EyePoint[0], SceneState.EyePoint[1], SceneState.EyePoint[2], '.'));
     EXPECT_EQ(form->Label4->text(), "12.00, 0.00, -16.00");
 }
 
@@ -212,7 +219,8 @@ TEST_F(InputTest, ADragThatLeavesTheWindowKeepsCountingInFull) {
         Settle();
         x.Release(b);
         Settle();
-        const float azimuth = b == XInput::Left ? SceneState.CameraAzimuth : SceneState.LightAzimuth;
+        const float azimuth =
+            b == XInput::Left ? SceneState.CameraAzimuth : SceneState.LightAzimuth;
         EXPECT_FLOAT_EQ(azimuth, 2) << "30 + 0 - 28 tenths: nothing lost outside";
         EXPECT_EQ(SceneState.LastMouseX, 620);
     }
@@ -285,8 +293,10 @@ TEST_F(InputTest, OneNotchRunsTheWheelHandlerOnceWherever) {
         QWidget* TForm1::*over;
         bool dragging;
     } places[] = {
-        {(QWidget * TForm1::*)&TForm1::Panel1, false},  {(QWidget * TForm1::*)&TForm1::Button5, false},
-        {(QWidget * TForm1::*)&TForm1::Panel2, false},  {(QWidget * TForm1::*)&TForm1::Label6, false},
+        {(QWidget * TForm1::*)&TForm1::Panel1, false},
+        {(QWidget * TForm1::*)&TForm1::Button5, false},
+        {(QWidget * TForm1::*)&TForm1::Panel2, false},
+        {(QWidget * TForm1::*)&TForm1::Label6, false},
         {(QWidget * TForm1::*)&TForm1::Panel1, true},
     };
     form->Button7->setFocus();

@@ -34,7 +34,8 @@ TEST(Program, ClosingRightAfterStartEndsItWithStatusZero) {
 // whatever the test itself runs with (the sanitizer build preloads one of its own).
 std::vector<std::string> Preloading(const std::string& library, std::vector<std::string> env = {}) {
     const char* already = std::getenv("LD_PRELOAD");
-    env.push_back("LD_PRELOAD=" + (already && *already ? std::string(already) + ":" : "") + library);
+    env.push_back("LD_PRELOAD=" + (already && *already ? std::string(already) + ":" : "") +
+                  library);
     return env;
 }
 
@@ -55,16 +56,20 @@ TEST_P(ViewSetUpFailure, ShowsOneErrorAndEndsWithAFailureStatus) {
     EXPECT_TRUE(program.Running());
     program.PressReturnOn(box);
     EXPECT_EQ(program.WaitForExit(), 1);
-    EXPECT_EQ(program.WindowsSeen(), std::vector<std::string>{"Error"}) << "one box, no main window";
+    EXPECT_EQ(program.WindowsSeen(), std::vector<std::string>{"Error"})
+        << "one box, no main window";
     const std::string said = program.Stderr();
-    EXPECT_NE(said.find(std::string("Error: ") + GetParam().message + "\n"), std::string::npos) << said;
+    EXPECT_NE(said.find(std::string("Error: ") + GetParam().message + "\n"), std::string::npos)
+        << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Program, ViewSetUpFailure,
-    ::testing::Values(
-        SetUpFailure{"NoEglImplementation", {"__EGL_VENDOR_LIBRARY_FILENAMES=/dev/null"}, "ChoosePixelFormat failed"},
-        SetUpFailure{"NoWindowSurface", Preloading(FAIL_WINDOW_SURFACE_LIBRARY), "SetPixelFormat failed"}),
+    ::testing::Values(SetUpFailure{"NoEglImplementation",
+                                   {"__EGL_VENDOR_LIBRARY_FILENAMES=/dev/null"},
+                                   "ChoosePixelFormat failed"},
+                      SetUpFailure{"NoWindowSurface", Preloading(FAIL_WINDOW_SURFACE_LIBRARY),
+                                   "SetPixelFormat failed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Program, ClosingTheErrorBoxEndsItLikeItsButton) {
@@ -106,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Program, ClosingDuringInput,
                          ::testing::Values(CloseDuring{"LeftDragOnTheView", nullptr, 300, 200, 1},
                                            CloseDuring{"RightDragOnTheView", nullptr, 300, 200, 3},
                                            CloseDuring{"CameraUpHeld", "Button3", 0, 0, 1},
-                                           CloseDuring{"LightCloserHeldWithTheRightButton", "Button12", 0, 0, 3}),
+                                           CloseDuring{"LightCloserHeldWithTheRightButton",
+                                                       "Button12", 0, 0, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -19,7 +19,8 @@ protected:
         form = MakeForm1();
         form->resize(480, 420);  // small enough for the screen at any scale used here
         form->show();
-        ASSERT_TRUE(WaitFor([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+        ASSERT_TRUE(
+            WaitFor([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
         Pump(400);  // frames and step ticks
     }
     void TearDown() override {
@@ -63,8 +64,9 @@ TEST_F(ViewTest, TheFrameFillsThePanelCentredAtEveryScale) {
     EXPECT_NEAR(centre.y(), device.height() / 2.0, 2.0);
     EXPECT_NEAR(sphere.width(), sphere.height(), 2) << "round";
     // Black to every corner: the picture covers the whole panel, nothing of the toolkit shows.
-    for (QPoint corner : {QPoint(0, 0), QPoint(device.width() - 1, 0), QPoint(0, device.height() - 1),
-                          QPoint(device.width() - 1, device.height() - 1)})
+    for (QPoint corner :
+         {QPoint(0, 0), QPoint(device.width() - 1, 0), QPoint(0, device.height() - 1),
+          QPoint(device.width() - 1, device.height() - 1)})
         EXPECT_EQ(image.pixel(corner) & 0xffffff, 0u) << corner.x() << "," << corner.y();
 }
 

@@ -47,7 +47,8 @@ protected:
     }
     void ShowAndWait() {
         form->show();
-        ASSERT_TRUE(WaitFor([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+        ASSERT_TRUE(
+            WaitFor([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
     }
     // Stops both timers so that the test gives every tick itself.
     void StopTimers() {
@@ -101,7 +102,8 @@ TEST_F(WindowTest, ComponentsHaveTheirStoredPlacesCaptionsAndFonts) {
         const FormObject& stored = *c.path.back();
         auto* w = form->findChild<QWidget*>(QString::fromStdString(c.name));
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(form->property(c.name.c_str()).value<QObject*>(), w) << "the field of that name is the control";
+        EXPECT_EQ(form->property(c.name.c_str()).value<QObject*>(), w)
+            << "the field of that name is the control";
         EXPECT_EQ(w->parentWidget()->objectName().toStdString(), c.path[c.path.size() - 2]->name);
         EXPECT_EQ(w->x(), stored.Integer("Left"));
         EXPECT_EQ(w->y(), stored.Integer("Top"));
@@ -115,7 +117,8 @@ TEST_F(WindowTest, ComponentsHaveTheirStoredPlacesCaptionsAndFonts) {
             caption = button->text();
             // Where tests and tools of other processes press it.
             const ClientPoint centre = StoredCentre(StoredMainForm(), c.name);
-            EXPECT_EQ(QPoint(centre.x, centre.y), w->mapTo(form.get(), QPoint(w->width() / 2, w->height() / 2)));
+            EXPECT_EQ(QPoint(centre.x, centre.y),
+                      w->mapTo(form.get(), QPoint(w->width() / 2, w->height() / 2)));
         }
         const FormValue* storedCaption = stored.Property("Caption");
         EXPECT_EQ(caption.toStdString(), storedCaption ? storedCaption->text : "");
@@ -126,7 +129,8 @@ TEST_F(WindowTest, ComponentsHaveTheirStoredPlacesCaptionsAndFonts) {
         ASSERT_TRUE(family && height && style) << "the form stores a whole font";
         EXPECT_EQ(w->font().families().value(0).toStdString(), family->text);
         EXPECT_EQ(w->font().pixelSize(), std::abs(height->number));
-        EXPECT_EQ(w->font().bold(), std::count(style->set.begin(), style->set.end(), "fsBold") == 1);
+        EXPECT_EQ(w->font().bold(),
+                  std::count(style->set.begin(), style->set.end(), "fsBold") == 1);
         if (label && !label->text().isEmpty()) {
             EXPECT_EQ(label->size(), label->sizeHint()) << "sized to its text";
         }
@@ -138,21 +142,24 @@ TEST_F(WindowTest, HasItsStoredCaptionSizeAndPlace) {
     ShowAndWait();
     EXPECT_EQ(form->windowTitle().toStdString(), stored.String("Caption"));
     EXPECT_EQ(form->size(), QSize(stored.Integer("ClientWidth"), stored.Integer("ClientHeight")));
-    EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(stored.Integer("Left"), stored.Integer("Top")));
+    EXPECT_EQ(form->frameGeometry().topLeft(),
+              QPoint(stored.Integer("Left"), stored.Integer("Top")));
     EXPECT_EQ(form->minimumSize(), QSize(0, 0));
     EXPECT_EQ(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
 TEST_F(WindowTest, ReadoutsAreRedAndTransparentAndCyrillicCaptionsHaveAFont) {
     for (TLabel* label : {form->Label4, form->Label6, form->Label7, form->Label8}) {
-        EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 0, 0)) << label->objectName().toStdString();
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 0, 0))
+            << label->objectName().toStdString();
         EXPECT_FALSE(label->autoFillBackground());
     }
     for (TLabel* label : {form->Label6, form->Label7}) {
         const QRawFont cyrillic = QRawFont::fromFont(label->font(), QFontDatabase::Cyrillic);
         ASSERT_TRUE(cyrillic.isValid()) << "no font for Cyrillic text";
         for (QChar c : label->text())
-            EXPECT_TRUE(c == ' ' || c == ':' || cyrillic.supportsCharacter(c)) << "character " << int(c.unicode());
+            EXPECT_TRUE(c == ' ' || c == ':' || cyrillic.supportsCharacter(c))
+                << "character " << int(c.unicode());
     }
 }
 
@@ -162,13 +169,20 @@ TEST_F(WindowTest, ButtonsAndReadoutsSayWhatTheyAreToAssistiveTechnology) {
         QWidget* TForm1::*field;
         const char* name;
     } rows[] = {
-        {(QWidget * TForm1::*)&TForm1::Button1, "Camera closer"}, {(QWidget * TForm1::*)&TForm1::Button2, "Camera farther"},
-        {(QWidget * TForm1::*)&TForm1::Button3, "Camera up"},     {(QWidget * TForm1::*)&TForm1::Button4, "Camera down"},
-        {(QWidget * TForm1::*)&TForm1::Button5, "Camera left"},   {(QWidget * TForm1::*)&TForm1::Button6, "Camera right"},
-        {(QWidget * TForm1::*)&TForm1::Button7, "Light right"},   {(QWidget * TForm1::*)&TForm1::Button8, "Light up"},
-        {(QWidget * TForm1::*)&TForm1::Button9, "Light left"},    {(QWidget * TForm1::*)&TForm1::Button10, "Light down"},
-        {(QWidget * TForm1::*)&TForm1::Button11, "Light farther"}, {(QWidget * TForm1::*)&TForm1::Button12, "Light closer"},
-        {(QWidget * TForm1::*)&TForm1::Label4, "Camera position"}, {(QWidget * TForm1::*)&TForm1::Label8, "Light position"},
+        {(QWidget * TForm1::*)&TForm1::Button1, "Camera closer"},
+        {(QWidget * TForm1::*)&TForm1::Button2, "Camera farther"},
+        {(QWidget * TForm1::*)&TForm1::Button3, "Camera up"},
+        {(QWidget * TForm1::*)&TForm1::Button4, "Camera down"},
+        {(QWidget * TForm1::*)&TForm1::Button5, "Camera left"},
+        {(QWidget * TForm1::*)&TForm1::Button6, "Camera right"},
+        {(QWidget * TForm1::*)&TForm1::Button7, "Light right"},
+        {(QWidget * TForm1::*)&TForm1::Button8, "Light up"},
+        {(QWidget * TForm1::*)&TForm1::Button9, "Light left"},
+        {(QWidget * TForm1::*)&TForm1::Button10, "Light down"},
+        {(QWidget * TForm1::*)&TForm1::Button11, "Light farther"},
+        {(QWidget * TForm1::*)&TForm1::Button12, "Light closer"},
+        {(QWidget * TForm1::*)&TForm1::Label4, "Camera position"},
+        {(QWidget * TForm1::*)&TForm1::Label8, "Light position"},
     };
     for (const auto& row : rows) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(form.get()->*row.field);
@@ -179,17 +193,21 @@ TEST_F(WindowTest, ButtonsAndReadoutsSayWhatTheyAreToAssistiveTechnology) {
 
     SceneState.LightUpHeld = true;
     form->Timer2Timer(form->Timer2);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(form->Label4)->text(QAccessible::Description).toStdString(),
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form->Label4)
+                  ->text(QAccessible::Description)
+                  .toStdString(),
               "0.00, 0.00, 20.00");
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(form->Label8)->text(QAccessible::Description).toStdString(),
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form->Label8)
+                  ->text(QAccessible::Description)
+                  .toStdString(),
               "0.00, 2.00, 20.00");
 }
 
 TEST_F(WindowTest, TabOrderRunsThroughTheTwelveButtonsAndFocusStartsOnButton1) {
     ShowAndWait();
     EXPECT_EQ(form->focusWidget(), form->Button1);
-    TButton* order[] = {form->Button1, form->Button2, form->Button3,  form->Button4,
-                        form->Button5, form->Button6, form->Button7,  form->Button8,
+    TButton* order[] = {form->Button1, form->Button2,  form->Button3,  form->Button4,
+                        form->Button5, form->Button6,  form->Button7,  form->Button8,
                         form->Button9, form->Button10, form->Button11, form->Button12};
     for (int i = 0; i < 12; ++i) {
         QWidget* next = order[i]->nextInFocusChain();
@@ -279,12 +297,18 @@ TEST_F(WindowTest, EachButtonHoldsItsOwnFlagForAnyMouseButton) {
         TButton* TForm1::*button;
         bool TSceneState::*flag;
     } rows[] = {
-        {&TForm1::Button1, &TSceneState::CameraZoomInHeld},  {&TForm1::Button2, &TSceneState::CameraZoomOutHeld},
-        {&TForm1::Button3, &TSceneState::CameraUpHeld},      {&TForm1::Button4, &TSceneState::CameraDownHeld},
-        {&TForm1::Button5, &TSceneState::CameraLeftHeld},    {&TForm1::Button6, &TSceneState::CameraRightHeld},
-        {&TForm1::Button7, &TSceneState::LightRightHeld},    {&TForm1::Button8, &TSceneState::LightUpHeld},
-        {&TForm1::Button9, &TSceneState::LightLeftHeld},     {&TForm1::Button10, &TSceneState::LightDownHeld},
-        {&TForm1::Button11, &TSceneState::LightZoomOutHeld}, {&TForm1::Button12, &TSceneState::LightZoomInHeld},
+        {&TForm1::Button1, &TSceneState::CameraZoomInHeld},
+        {&TForm1::Button2, &TSceneState::CameraZoomOutHeld},
+        {&TForm1::Button3, &TSceneState::CameraUpHeld},
+        {&TForm1::Button4, &TSceneState::CameraDownHeld},
+        {&TForm1::Button5, &TSceneState::CameraLeftHeld},
+        {&TForm1::Button6, &TSceneState::CameraRightHeld},
+        {&TForm1::Button7, &TSceneState::LightRightHeld},
+        {&TForm1::Button8, &TSceneState::LightUpHeld},
+        {&TForm1::Button9, &TSceneState::LightLeftHeld},
+        {&TForm1::Button10, &TSceneState::LightDownHeld},
+        {&TForm1::Button11, &TSceneState::LightZoomOutHeld},
+        {&TForm1::Button12, &TSceneState::LightZoomInHeld},
     };
     for (const auto& row : rows) {
         TButton* b = form.get()->*row.button;
@@ -293,7 +317,8 @@ TEST_F(WindowTest, EachButtonHoldsItsOwnFlagForAnyMouseButton) {
             b->OnMouseDown(b, mb, {}, 1, 1);
             const bool* flags = &SceneState.CameraUpHeld;
             for (int i = 0; i < 12; ++i)
-                EXPECT_EQ(flags[i], &flags[i] == &(SceneState.*row.flag)) << b->objectName().toStdString();
+                EXPECT_EQ(flags[i], &flags[i] == &(SceneState.*row.flag))
+                    << b->objectName().toStdString();
             b->OnMouseUp(b, mb, {}, 1, 1);
             EXPECT_FALSE(SceneState.*row.flag) << b->objectName().toStdString();
         }
@@ -301,7 +326,8 @@ TEST_F(WindowTest, EachButtonHoldsItsOwnFlagForAnyMouseButton) {
 }
 
 TEST_F(WindowTest, ViewPanelResizeRunsOnceForEachNewSize) {
-    const QRect view = StoredRect("Panel1"), controls = StoredRect("Panel2"), status = StoredRect("Panel3");
+    const QRect view = StoredRect("Panel1"), controls = StoredRect("Panel2"),
+                status = StoredRect("Panel3");
     const int width = StoredMainForm().Integer("ClientWidth");
     const int height = StoredMainForm().Integer("ClientHeight");
     ShowAndWait();
@@ -312,7 +338,8 @@ TEST_F(WindowTest, ViewPanelResizeRunsOnceForEachNewSize) {
     EXPECT_EQ(form->Panel2->geometry(), controls.translated(0, 100));
     EXPECT_EQ(form->Panel3->geometry(), status);
     EXPECT_EQ(form->Button3->pos(), StoredRect("Button3").topLeft());
-    EXPECT_EQ(fakeRender.Calls("ApplyViewport"), std::vector<std::string>{Viewport(view.width(), view.height() + 100)});
+    EXPECT_EQ(fakeRender.Calls("ApplyViewport"),
+              std::vector<std::string>{Viewport(view.width(), view.height() + 100)});
 
     fakeRender.calls.clear();
     form->resize(width, status.height() + controls.height() - 35);  // less than the two strips
@@ -328,11 +355,18 @@ TEST_F(WindowTest, ViewPanelResizeRunsOnceForEachNewSize) {
 }
 
 TEST_F(WindowTest, SetUpRunsInOrderAndShowingAddsNoResize) {
-    const std::string viewport = Viewport(StoredRect("Panel1").width(), StoredRect("Panel1").height());
+    const std::string viewport =
+        Viewport(StoredRect("Panel1").width(), StoredRect("Panel1").height());
     const std::vector<std::string> setUp = {
         viewport,  // the panel's native window comes into being for GetDC
-        "GetDC", "ChoosePixelFormat", "SetPixelFormat", "CreateRenderContext",
-        "MakeCurrent context", "SetClearColor", viewport, "EnableFrameCapabilities"};
+        "GetDC",
+        "ChoosePixelFormat",
+        "SetPixelFormat",
+        "CreateRenderContext",
+        "MakeCurrent context",
+        "SetClearColor",
+        viewport,
+        "EnableFrameCapabilities"};
     EXPECT_EQ(fakeRender.calls, setUp);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(SceneState.EyePoint[2], 20);
@@ -346,7 +380,8 @@ TEST_F(WindowTest, ClosingGivesBackTheContextThenTheSurface) {
     ShowAndWait();
     fakeRender.calls.clear();
     form->Close();
-    EXPECT_EQ(fakeRender.calls, (std::vector<std::string>{"MakeCurrent none", "DeleteRenderContext", "ReleaseDC"}));
+    EXPECT_EQ(fakeRender.calls,
+              (std::vector<std::string>{"MakeCurrent none", "DeleteRenderContext", "ReleaseDC"}));
     EXPECT_EQ(fakeRender.liveDCs, 0);
     EXPECT_TRUE(form->Closed());
     EXPECT_FALSE(form->isVisible());
@@ -384,7 +419,8 @@ TEST(WindowSetUpFailure, EachFailureShowsOneBoxAndClosesTheWindowUnshown) {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible()) return;
             seen.push_back({box->text().toStdString(), box->windowTitle().toStdString(),
-                            static_cast<int>(box->buttons().size()), box->parentWidget() == nullptr});
+                            static_cast<int>(box->buttons().size()),
+                            box->parentWidget() == nullptr});
             box->button(QMessageBox::Ok)->click();
         });
         poll.start(100);

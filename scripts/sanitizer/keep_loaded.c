@@ -2,7 +2,7 @@
  * the process ends, so that the leak report at exit still names the library that made an
  * allocation (the GL driver, for one, is unloaded when EGL is terminated) and the
  * suppressions can match it. */
-int dlclose(void *handle) {
+int dlclose(void* handle) {
     (void)handle;
     return 0;
 }

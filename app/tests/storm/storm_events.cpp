@@ -6,8 +6,8 @@
 
 namespace storm {
 
-const char* const KindNames[KindCount] = {"move",   "press",  "release", "wheel", "key down",
-                                          "key up", "key tap", "resize", "pause"};
+const char* const KindNames[KindCount] = {"move",   "press",   "release", "wheel", "key down",
+                                          "key up", "key tap", "resize",  "pause"};
 const char* const KeyNames[KeyCount] = {"Shift", "Ctrl", "Tab", "Space", "Return"};
 
 std::string Event::Text() const {
@@ -121,7 +121,8 @@ bool ReadScript(const std::string& script, std::vector<Event>& events, std::stri
             e.kind = Resize, ok = e.a >= 1 && e.b >= 1;
         else if (std::sscanf(s, "pause %d%n", &e.a, &consumed) == 1)
             e.kind = Pause, ok = e.a >= 0;
-        if (!ok || item.find_first_not_of(" ms", static_cast<size_t>(consumed)) != std::string::npos) {
+        if (!ok ||
+            item.find_first_not_of(" ms", static_cast<size_t>(consumed)) != std::string::npos) {
             bad = item;
             return false;
         }

@@ -40,8 +40,8 @@ Sender::~Sender() { XCloseDisplay(display_); }
 
 void Sender::Sync() { XSync(display_, False); }
 
-size_t Sender::Send(unsigned long window, int x, int y, const std::vector<Event>& events, int perSecond,
-                    const std::function<bool(size_t)>& onSync) {
+size_t Sender::Send(unsigned long window, int x, int y, const std::vector<Event>& events,
+                    int perSecond, const std::function<bool(size_t)>& onSync) {
     using Clock = std::chrono::steady_clock;
     const auto began = Clock::now();
     size_t sent = 0;
@@ -49,7 +49,10 @@ size_t Sender::Send(unsigned long window, int x, int y, const std::vector<Event>
         switch (e.kind) {
             case Move: XTestFakeMotionEvent(display_, -1, x + e.a, y + e.b, CurrentTime); break;
             case Press:
-            case Release: XTestFakeButtonEvent(display_, static_cast<unsigned>(e.a), e.kind == Press, CurrentTime); break;
+            case Release:
+                XTestFakeButtonEvent(display_, static_cast<unsigned>(e.a), e.kind == Press,
+                                     CurrentTime);
+                break;
             case Wheel:
                 XTestFakeButtonEvent(display_, static_cast<unsigned>(e.a), True, CurrentTime);
                 XTestFakeButtonEvent(display_, static_cast<unsigned>(e.a), False, CurrentTime);
@@ -63,7 +66,8 @@ size_t Sender::Send(unsigned long window, int x, int y, const std::vector<Event>
                 break;
             }
             case Resize:
-                XResizeWindow(display_, window, static_cast<unsigned>(e.a), static_cast<unsigned>(e.b));
+                XResizeWindow(display_, window, static_cast<unsigned>(e.a),
+                              static_cast<unsigned>(e.b));
                 break;
             default:
                 Sync();
@@ -74,15 +78,19 @@ size_t Sender::Send(unsigned long window, int x, int y, const std::vector<Event>
         if (sent % 100 == 0 || sent == events.size()) {
             Sync();
             if (!onSync(sent)) break;
-            if (perSecond > 0) std::this_thread::sleep_until(began + std::chrono::microseconds(sent * 1000000 / perSecond));
+            if (perSecond > 0)
+                std::this_thread::sleep_until(
+                    began + std::chrono::microseconds(sent * 1000000 / perSecond));
         }
     }
     return sent;
 }
 
 void Sender::ReleaseAll() {
-    for (unsigned button = 1; button <= 3; ++button) XTestFakeButtonEvent(display_, button, False, CurrentTime);
-    for (int key : {Shift, Control}) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, SymOf(key)), False, CurrentTime);
+    for (unsigned button = 1; button <= 3; ++button)
+        XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    for (int key : {Shift, Control})
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, SymOf(key)), False, CurrentTime);
     Sync();
 }
 

@@ -74,8 +74,8 @@ long EnvNumber(const char* name, long fallback, long lowest, long highest) {
     char* end = nullptr;
     const long value = std::strtol(text, &end, 0);
     if (*end != '\0' || value < lowest || value > highest) {
-        std::fprintf(stderr, "%s=%s is not a number from %ld to %ld; using %ld\n", name, text, lowest,
-                     highest, fallback);
+        std::fprintf(stderr, "%s=%s is not a number from %ld to %ld; using %ld\n", name, text,
+                     lowest, highest, fallback);
         return fallback;
     }
     return value;
@@ -180,7 +180,8 @@ struct Motion {
         std::snprintf(text, sizeof text,
                       "camera elevation %.9g, azimuth %.9g, radius %.9g; light elevation %.9g, "
                       "azimuth %.9g, radius %.9g",
-                      cameraElevation, cameraAzimuth, cameraRadius, lightElevation, lightAzimuth, lightRadius);
+                      cameraElevation, cameraAzimuth, cameraRadius, lightElevation, lightAzimuth,
+                      lightRadius);
         return text;
     }
 };
@@ -190,12 +191,12 @@ std::string HeldFlags() {
         const char* name;
         bool held;
     } flags[] = {
-        {"camera up", SceneState.CameraUpHeld},       {"camera down", SceneState.CameraDownHeld},
-        {"camera left", SceneState.CameraLeftHeld},   {"camera right", SceneState.CameraRightHeld},
-        {"camera +", SceneState.CameraZoomInHeld},    {"camera -", SceneState.CameraZoomOutHeld},
-        {"light up", SceneState.LightUpHeld},         {"light down", SceneState.LightDownHeld},
-        {"light left", SceneState.LightLeftHeld},     {"light right", SceneState.LightRightHeld},
-        {"light +", SceneState.LightZoomInHeld},      {"light -", SceneState.LightZoomOutHeld},
+        {"camera up", SceneState.CameraUpHeld},     {"camera down", SceneState.CameraDownHeld},
+        {"camera left", SceneState.CameraLeftHeld}, {"camera right", SceneState.CameraRightHeld},
+        {"camera +", SceneState.CameraZoomInHeld},  {"camera -", SceneState.CameraZoomOutHeld},
+        {"light up", SceneState.LightUpHeld},       {"light down", SceneState.LightDownHeld},
+        {"light left", SceneState.LightLeftHeld},   {"light right", SceneState.LightRightHeld},
+        {"light +", SceneState.LightZoomInHeld},    {"light -", SceneState.LightZoomOutHeld},
     };
     std::string held;
     for (const auto& f : flags)
@@ -240,7 +241,8 @@ private:
         std::unique_lock lock(mutex_);
         while (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stop_; })) {
             if (Clock::now() - last_ < std::chrono::seconds(60)) continue;
-            std::fprintf(stderr, "[  storm   ] the program's loop made no progress for 60 s; last:\n");
+            std::fprintf(stderr,
+                         "[  storm   ] the program's loop made no progress for 60 s; last:\n");
             for (const std::string& line : trail_) std::fprintf(stderr, "    %s\n", line.c_str());
             std::fflush(stderr);
             std::abort();
@@ -259,10 +261,10 @@ private:
 struct Round {
     size_t events = 0;  // sent
     int resizes = 0;
-    double seconds = 0;        // from its first event to its mark going out
-    double lagSeconds = 0;     // from the mark going out to the program's loop taking it
-    long residentKiB = 0;      // after the round, once the program has caught up
-    QSize lastSize;            // the size the round last gave the window
+    double seconds = 0;     // from its first event to its mark going out
+    double lagSeconds = 0;  // from the mark going out to the program's loop taking it
+    long residentKiB = 0;   // after the round, once the program has caught up
+    QSize lastSize;         // the size the round last gave the window
 };
 
 // Where the run is, for a program that ends in the middle of it (Qt ends the process with
@@ -275,7 +277,8 @@ void SayWhereTheRunEnded() {
     if (runOver) return;
     std::fprintf(stderr, "[  storm   ] the process ended in round %d after %zu of its events\n",
                  roundUnderWay.load(), sentInRound.load());
-    for (const std::string& m : QtMessages()) std::fprintf(stderr, "[  storm   ] Qt said: %s\n", m.c_str());
+    for (const std::string& m : QtMessages())
+        std::fprintf(stderr, "[  storm   ] Qt said: %s\n", m.c_str());
 }
 
 class Storm : public QAbstractNativeEventFilter {
@@ -297,7 +300,9 @@ public:
     }
 
     // Starts with the loop that Run() is about to enter.
-    void Begin() { QTimer::singleShot(0, [this] { Start(); }); }
+    void Begin() {
+        QTimer::singleShot(0, [this] { Start(); });
+    }
 
     bool Finished() const { return finished_; }
     void Report() const;
@@ -308,7 +313,8 @@ protected:
         auto* event = static_cast<xcb_generic_event_t*>(message);
         if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
         auto* client = reinterpret_cast<xcb_client_message_event_t*>(event);
-        if (client->format != 32 || static_cast<long>(client->data.data32[0]) != Sender::Tag) return false;
+        if (client->format != 32 || static_cast<long>(client->data.data32[0]) != Sender::Tag)
+            return false;
         const int round = static_cast<int>(client->data.data32[1]);
         QTimer::singleShot(0, [this, round] { Marked(round); });
         return true;
@@ -357,7 +363,8 @@ private:
 
 void Storm::Start() {
     guard_.Note("waiting for the window");
-    if (!WaitFor([&] { return form_->windowHandle() && form_->windowHandle()->isExposed(); }, 10000))
+    if (!WaitFor([&] { return form_->windowHandle() && form_->windowHandle()->isExposed(); },
+                 10000))
         return GiveUp("the window was never exposed");
     form_->activateWindow();
     if (!WaitFor([&] { return QApplication::activeWindow() == form_; }, 10000))
@@ -366,13 +373,15 @@ void Storm::Start() {
 
     window_ = form_->winId();
     start_ = x_.WindowGeometry(window_);
-    std::printf("[  storm   ] window at %d,%d, %dx%d\n", start_.x, start_.y, start_.width, start_.height);
+    std::printf("[  storm   ] window at %d,%d, %dx%d\n", start_.x, start_.y, start_.width,
+                start_.height);
     std::vector<Event> all;
     if (settings_.script.empty()) {
         all = MakeStorm(settings_.seed, settings_.events, start_.width, start_.height);
     } else {
         std::string bad;
-        if (!ReadScript(settings_.script, all, bad)) return GiveUp("STORM_SCRIPT: cannot read \"" + bad + "\"");
+        if (!ReadScript(settings_.script, all, bad))
+            return GiveUp("STORM_SCRIPT: cannot read \"" + bad + "\"");
         std::printf("[  storm   ] STORM_SCRIPT: %zu events instead of the seed's\n", all.size());
         settings_.events = static_cast<int>(all.size());
     }
@@ -405,16 +414,20 @@ void Storm::SendRounds() {
         Round round;
         round.lastSize = r == 0 ? QSize(start_.width, start_.height) : sent_.back().lastSize;
         const auto began = Clock::now();
-        round.events = sender.Send(window_, start_.x, start_.y, events, settings_.rate, [&](size_t sent) {
-            sentInRound = sent;
-            for (size_t i = sent - std::min<size_t>(sent, 100); i < sent; ++i) {
-                if (events[i].kind == Resize) ++round.resizes, round.lastSize = QSize(events[i].a, events[i].b);
-                if (settings_.log) std::printf("[  storm   ] round %zu #%zu %s\n", r + 1, i + 1, events[i].Text().c_str());
-            }
-            guard_.Note("round " + std::to_string(r + 1) + ", " + std::to_string(sent) + " events sent, the last " +
-                        events[sent - 1].Text());
-            return SecondsSince(began) < settings_.capSeconds;
-        });
+        round.events =
+            sender.Send(window_, start_.x, start_.y, events, settings_.rate, [&](size_t sent) {
+                sentInRound = sent;
+                for (size_t i = sent - std::min<size_t>(sent, 100); i < sent; ++i) {
+                    if (events[i].kind == Resize)
+                        ++round.resizes, round.lastSize = QSize(events[i].a, events[i].b);
+                    if (settings_.log)
+                        std::printf("[  storm   ] round %zu #%zu %s\n", r + 1, i + 1,
+                                    events[i].Text().c_str());
+                }
+                guard_.Note("round " + std::to_string(r + 1) + ", " + std::to_string(sent) +
+                            " events sent, the last " + events[sent - 1].Text());
+                return SecondsSince(began) < settings_.capSeconds;
+            });
         // The window gets its first size back, so that every round's memory is measured with
         // the same window.
         const std::vector<Event> back = {{Resize, start_.width, start_.height}};
@@ -448,7 +461,8 @@ void Storm::Marked(int number) {
     round.residentKiB = ResidentKiB();
     Check(round);
     done_.push_back(round);
-    if (::testing::Test::HasFailure()) std::printf("[  storm   ] last events before the checks:\n%s", guard_.Trail().c_str());
+    if (::testing::Test::HasFailure())
+        std::printf("[  storm   ] last events before the checks:\n%s", guard_.Trail().c_str());
     if (done_.size() < rounds_.size()) {
         std::lock_guard lock(mutex_);
         ++roundsLetGo_;
@@ -476,15 +490,19 @@ void Storm::Check(Round& round) {
     const int frames = frames_.ticks;
     form_->Label4->SetCaption("");
     form_->Label8->SetCaption("");
-    EXPECT_TRUE(WaitFor([&] { return !form_->Label4->text().isEmpty() && !form_->Label8->text().isEmpty(); }, 20000))
+    EXPECT_TRUE(WaitFor(
+        [&] { return !form_->Label4->text().isEmpty() && !form_->Label8->text().isEmpty(); },
+        20000))
         << "no step tick rewrote the readouts after the storm";
-    EXPECT_TRUE(WaitFor([&] { return frames_.ticks > frames + 3; }, 20000)) << "the frame timer stopped ticking";
+    EXPECT_TRUE(WaitFor([&] { return frames_.ticks > frames + 3; }, 20000))
+        << "the frame timer stopped ticking";
 
     // Nothing is held once every mouse button is up, and nothing moves over a few step ticks.
     EXPECT_EQ(HeldFlags(), "") << "still held after every mouse button was released";
     const Motion before = Motion::Now();
     const int steps = steps_.ticks;
-    EXPECT_TRUE(WaitFor([&] { return steps_.ticks >= steps + 3; }, 20000)) << "the step timer stopped ticking";
+    EXPECT_TRUE(WaitFor([&] { return steps_.ticks >= steps + 3; }, 20000))
+        << "the step timer stopped ticking";
     const Motion after = Motion::Now();
     EXPECT_EQ(after.Text(), before.Text()) << "the scene kept moving with nothing held";
 
@@ -504,7 +522,8 @@ void Storm::Check(Round& round) {
     EXPECT_NE(SceneState.RenderContext, nullptr);
     EXPECT_EQ(eglGetCurrentContext(), static_cast<EGLContext>(SceneState.RenderContext));
     std::vector<GLenum> errors;
-    for (GLenum error; errors.size() < 8 && (error = glGetError()) != GL_NO_ERROR;) errors.push_back(error);
+    for (GLenum error; errors.size() < 8 && (error = glGetError()) != GL_NO_ERROR;)
+        errors.push_back(error);
     std::string errorText;
     for (GLenum error : errors) {
         char hex[16];
@@ -546,29 +565,36 @@ void Storm::CloseWindow() {
 
 void Storm::Report() const {
     if (settings_.script.empty())
-        std::printf("[  storm   ] seed %u (STORM_SEED), %d rounds (STORM_ROUNDS) of %d events (STORM_EVENTS) at "
-                    "%d a second (STORM_RATE)\n",
-                    settings_.seed, settings_.rounds, settings_.events, settings_.rate);
+        std::printf(
+            "[  storm   ] seed %u (STORM_SEED), %d rounds (STORM_ROUNDS) of %d events "
+            "(STORM_EVENTS) at "
+            "%d a second (STORM_RATE)\n",
+            settings_.seed, settings_.rounds, settings_.events, settings_.rate);
     else
         std::printf("[  storm   ] STORM_SCRIPT of %d events\n", settings_.events);
-    std::printf("[  storm   ] each round: %d moves, %d presses, %d releases, %d wheel notches, %d modifier downs, %d "
-                "modifier ups, %d key taps, %d resizes\n",
-                counts_[Move], counts_[Press], counts_[Release], counts_[Wheel], counts_[KeyDown], counts_[KeyUp],
-                counts_[KeyTap], counts_[Resize]);
+    std::printf(
+        "[  storm   ] each round: %d moves, %d presses, %d releases, %d wheel notches, %d modifier "
+        "downs, %d "
+        "modifier ups, %d key taps, %d resizes\n",
+        counts_[Move], counts_[Press], counts_[Release], counts_[Wheel], counts_[KeyDown],
+        counts_[KeyUp], counts_[KeyTap], counts_[Resize]);
     for (size_t r = 0; r < done_.size(); ++r) {
         const Round& round = done_[r];
-        std::printf("[  storm   ] round %zu: %zu events, %d resizes in %.1f s (%.0f a second); the loop took the "
-                    "mark %.2f s after it went out; resident %ld KiB (%+ld KiB)\n",
-                    r + 1, round.events, round.resizes, round.seconds, round.events / std::max(round.seconds, 1e-3),
-                    round.lagSeconds, round.residentKiB,
-                    round.residentKiB - (r == 0 ? round.residentKiB : done_.front().residentKiB));
+        std::printf(
+            "[  storm   ] round %zu: %zu events, %d resizes in %.1f s (%.0f a second); the loop "
+            "took the "
+            "mark %.2f s after it went out; resident %ld KiB (%+ld KiB)\n",
+            r + 1, round.events, round.resizes, round.seconds,
+            round.events / std::max(round.seconds, 1e-3), round.lagSeconds, round.residentKiB,
+            round.residentKiB - (r == 0 ? round.residentKiB : done_.front().residentKiB));
     }
     if (done_.size() < rounds_.size())
         std::printf("[  storm   ] %zu of %zu rounds were checked\n", done_.size(), rounds_.size());
-    std::printf("[  storm   ] during the storm: %d frame ticks, %d step ticks\n", framesDuringStorm_,
-                stepsDuringStorm_);
+    std::printf("[  storm   ] during the storm: %d frame ticks, %d step ticks\n",
+                framesDuringStorm_, stepsDuringStorm_);
     std::printf("[  storm   ] at the end: %s\n", Motion::Now().Text().c_str());
-    std::printf("[  storm   ] readouts \"%s\" and \"%s\"\n", form_->Label4->text().toStdString().c_str(),
+    std::printf("[  storm   ] readouts \"%s\" and \"%s\"\n",
+                form_->Label4->text().toStdString().c_str(),
                 form_->Label8->text().toStdString().c_str());
     std::fflush(stdout);
 }
