@@ -56,3 +56,16 @@ ensure_display() {
     echo "The virtual X screen :$n did not start" >&2
     return 1
 }
+
+# Fails, naming the files, where the tree's C and C++ sources are not formatted as .clang-format
+# says (Debian's clang-format, package clang-format).
+check_format() {
+    local unformatted=()
+    while IFS= read -r file; do
+        clang-format --dry-run --Werror "$ROOT/$file" >/dev/null 2>&1 || unformatted+=("$file")
+    done < <(git -C "$ROOT" ls-files '*.cpp' '*.h' '*.c')
+    [ ${#unformatted[@]} -eq 0 ] && return 0
+    echo "Not formatted as .clang-format says (clang-format -i FILE... mends them):" >&2
+    printf '  %s\n' "${unformatted[@]}" >&2
+    return 1
+}
