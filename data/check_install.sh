@@ -18,21 +18,9 @@ fi
 cmake=$1 build_dir=$2 app_id=$3 version=$4 icon_sizes=$5 bindir=$6 datadir=$7
 config=${8:-}
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/check_common.sh"
 
 # The validators first: without them nothing below means anything.
-missing=0
-need_tool() {  # tool, Debian package
-    if ! command -v "$1" >/dev/null 2>&1; then
-        echo "FAIL: $1 is not installed (Debian package $2); it is needed to check the" \
-             "installed files" >&2
-        missing=1
-    fi
-}
 need_tool desktop-file-validate desktop-file-utils
 need_tool appstreamcli appstream
 [ "$missing" -eq 0 ] || exit 1

@@ -22,19 +22,8 @@ fi
 cpack=$1 build_dir=$2 config=$3 version=$4 source_dir=$5 app_id=$6 icon_sizes=$7
 name=orbitview
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/check_common.sh"
 
-missing=0
-need_tool() {  # tool, Debian package
-    if ! command -v "$1" >/dev/null 2>&1; then
-        echo "FAIL: $1 is not installed (Debian package $2); the package check needs it" >&2
-        missing=1
-    fi
-}
 need_tool dpkg-deb dpkg
 need_tool dpkg-shlibdeps dpkg-dev
 need_tool lintian lintian
