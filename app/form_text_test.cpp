@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -64,6 +65,9 @@ struct BrokenText {
     const char* text;
     const char* message;
 };
+
+// The case's name in test listings, which are stable across runs.
+void PrintTo(const BrokenText& c, std::ostream* out) { *out << c.name; }
 
 class FormTextErrors : public ::testing::TestWithParam<BrokenText> {};
 
