@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+#include "app/wayland_surface.h"
+
 #include "orbit/number_format.h"
 #include "orbit/orbit.h"
 #include "render/frame.h"
@@ -15,6 +17,15 @@ namespace {
 void* XDisplay() {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? static_cast<void*>(x11->display()) : nullptr;
+}
+
+// The drawing surface of the panel's own native window, on X11 or on Wayland.
+PanelDCHandle GetPanelDC(TPanel* panel) {
+    const unsigned long window = panel->Handle();
+    if (const WaylandSurface wayland = WaylandSurfaceOf(panel); wayland.surface)
+        return GetWaylandDC(wayland.display, wayland.surface, panel->PixelWidth(),
+                            panel->PixelHeight());
+    return GetDC(XDisplay(), window);
 }
 
 void ShowPosition(TLabel* label, const float* point) {
@@ -33,7 +44,7 @@ bool SetupPixelFormat(PanelDCHandle dc) {
 
 void TForm1::FormCreate(QObject* Sender) {
     ResetSceneState();
-    SceneState.PanelDC = GetDC(XDisplay(), Panel1->Handle());
+    SceneState.PanelDC = GetPanelDC(Panel1);
     if (!SetupPixelFormat(SceneState.PanelDC)) {
         Close();
         return;
@@ -64,7 +75,10 @@ void TForm1::Panel1MouseMove(QObject*, TShiftState Shift, int X, int Y) {
 
 void TForm1::Panel1MouseUp(QObject*, TMouseButton, TShiftState, int, int) {}
 
-void TForm1::Panel1Resize(QObject*) { ApplyViewport(Panel1->PixelWidth(), Panel1->PixelHeight()); }
+void TForm1::Panel1Resize(QObject*) {
+    ResizeDC(SceneState.PanelDC, Panel1->PixelWidth(), Panel1->PixelHeight());
+    ApplyViewport(Panel1->PixelWidth(), Panel1->PixelHeight());
+}
 
 // Each button holds one flag: set by a press of any mouse button, cleared by a release.
 #define HOLD_BUTTON(button, flag)                                                   \

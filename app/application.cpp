@@ -5,6 +5,7 @@
 #include "app/decimal_separator.h"
 #include "app/fonts.h"
 #include "app/form_description.h"
+#include "app/window_system.h"
 
 TApplication* Application = nullptr;
 
@@ -19,9 +20,7 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize(const char* programPath) {
-    // The view draws on an X11 window of its own, so X11 it is, through XWayland on a
-    // Wayland desktop, unless the user asks for another platform.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    ChooseWindowSystem();
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
 
     // The program takes no command line: only its own name goes to Qt.

@@ -7,15 +7,7 @@
 #include <map>
 #include <vector>
 
-struct PanelDeviceContext {
-    Display* xDisplay = nullptr;
-    Window xWindow = 0;
-    // EGL_NO_DISPLAY unless eglInitialize succeeded for this DC.
-    EGLDisplay eglDisplay = EGL_NO_DISPLAY;
-    // Both set by SetPixelFormat, once.
-    EGLConfig config = nullptr;
-    EGLSurface surface = EGL_NO_SURFACE;
-};
+#include "render/panel_dc.h"
 
 namespace {
 
@@ -122,13 +114,20 @@ void ReleaseDC(PanelDCHandle dc) {
     if (dc == nullptr) return;
     if (HasEgl(dc)) {
         if (dc->surface != EGL_NO_SURFACE) eglDestroySurface(dc->eglDisplay, dc->surface);
-        TerminateEgl(dc->eglDisplay);
+        if (dc->OnWayland())
+            DestroyWaylandWindow(*dc);  // the EGLDisplay is Qt's too: not terminated
+        else
+            TerminateEgl(dc->eglDisplay);
     }
     delete dc;
 }
 
 int ChoosePixelFormat(PanelDCHandle dc) {
     if (!HasEgl(dc)) return 0;
+    if (dc->OnWayland()) {
+        EGLConfig config = ChooseWaylandConfig(dc->eglDisplay);
+        return config != nullptr ? PixelFormatOf(dc->eglDisplay, config) : 0;
+    }
     VisualID windowVisual = 0;
     if (!QueryWindowVisual(*dc, windowVisual)) return 0;
 
@@ -153,6 +152,12 @@ bool SetPixelFormat(PanelDCHandle dc, int pixelFormat) {
     const std::vector<EGLConfig> configs = AllConfigs(dc->eglDisplay);
     if (static_cast<size_t>(pixelFormat) > configs.size()) return false;
     EGLConfig config = configs[static_cast<size_t>(pixelFormat) - 1];
+    if (dc->OnWayland()) {
+        dc->surface = CreateWaylandWindowSurface(*dc, config);
+        if (dc->surface == EGL_NO_SURFACE) return false;
+        dc->config = config;
+        return true;
+    }
 
     // Mesa's X11 platform makes a surface for any window id without looking, and crashes on
     // one that is gone: the window and its visual are checked here first.

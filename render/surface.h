@@ -1,4 +1,5 @@
-// The view panel's drawing surface and GL context, on EGL over the panel's own X11 window.
+// The view panel's drawing surface and GL context, on EGL over the panel's own X11 window or
+// its own Wayland surface.
 // Each call stands for one step of the rendering set-up or teardown; none of them reports an
 // error except the two pixel-format steps.
 #pragma once
@@ -8,12 +9,20 @@
 // Takes the drawing surface of a native X11 window (xDisplay is the X display, a Display*).
 // Never fails: a display without EGL shows up as a failed pixel-format choice.
 PanelDCHandle GetDC(void* xDisplay, unsigned long xWindow);
+// Takes the drawing surface of a native Wayland surface (wlDisplay is a wl_display*, wlSurface
+// a wl_surface*) whose buffers are width x height device pixels. Never fails, like GetDC.
+PanelDCHandle GetWaylandDC(void* wlDisplay, void* wlSurface, int width, int height);
+// The panel's window has a new size in device pixels. On Wayland the surface's buffers take it
+// from the next frame on; an X11 window's buffers follow the window by themselves. Accepts
+// nullptr.
+void ResizeDC(PanelDCHandle dc, int width, int height);
 // Gives back the surface and everything the set-up took for it; accepts nullptr.
 void ReleaseDC(PanelDCHandle dc);
 
 // The closest EGL config to the request (window surface, desktop OpenGL, 16 colour bits,
 // 16 depth bits, no stencil) among those the window's visual can take: a number from 1 on,
-// or 0 when there is none.
+// or 0 when there is none. On Wayland, where no config has a visual, the closest with 8 bits
+// each of red, green and blue and no alpha.
 int ChoosePixelFormat(PanelDCHandle dc);
 // Makes the window surface with that config; false when it cannot be made.
 bool SetPixelFormat(PanelDCHandle dc, int pixelFormat);

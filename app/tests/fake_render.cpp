@@ -27,6 +27,14 @@ PanelDCHandle GetDC(void*, unsigned long window) {
     return new PanelDeviceContext{window};
 }
 
+PanelDCHandle GetWaylandDC(void*, void*, int, int) {
+    Log("GetDC");
+    ++fakeRender.liveDCs;
+    return new PanelDeviceContext{0};
+}
+
+void ResizeDC(PanelDCHandle, int, int) {}
+
 void ReleaseDC(PanelDCHandle dc) {
     Log("ReleaseDC");
     if (dc) --fakeRender.liveDCs;

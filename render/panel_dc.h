@@ -1,0 +1,38 @@
+// The drawing surface behind a PanelDCHandle, shared by the X11 and the Wayland code of the
+// surface. Private to render/.
+#pragma once
+
+#include <EGL/egl.h>
+
+struct _XDisplay;
+struct wl_display;
+struct wl_surface;
+struct wl_egl_window;
+
+struct PanelDeviceContext {
+    // X11: the display and the panel's window.
+    _XDisplay* xDisplay = nullptr;
+    unsigned long xWindow = 0;
+    // Wayland: the display and the panel's surface, the EGL window made on it by
+    // SetPixelFormat, and the size in device pixels that its buffers take.
+    wl_display* wlDisplay = nullptr;
+    wl_surface* wlSurface = nullptr;
+    wl_egl_window* wlWindow = nullptr;
+    int width = 0, height = 0;
+    // EGL_NO_DISPLAY unless eglInitialize succeeded for this DC.
+    EGLDisplay eglDisplay = EGL_NO_DISPLAY;
+    // Both set by SetPixelFormat, once.
+    EGLConfig config = nullptr;
+    EGLSurface surface = EGL_NO_SURFACE;
+
+    bool OnWayland() const { return wlDisplay != nullptr; }
+};
+
+// Wayland's part of the steps (surface_wayland.cpp).
+EGLDisplay InitializeWaylandEgl(wl_display* display);
+// The closest config of 8 bits each of red, green and blue without alpha; nullptr for none.
+EGLConfig ChooseWaylandConfig(EGLDisplay display);
+// The EGL window on the DC's surface and the window surface on it, with that config.
+EGLSurface CreateWaylandWindowSurface(PanelDeviceContext& dc, EGLConfig config);
+// The EGL window given back, after its window surface.
+void DestroyWaylandWindow(PanelDeviceContext& dc);

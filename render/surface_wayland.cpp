@@ -1,0 +1,104 @@
+// The view panel's surface on Wayland: a wl_egl_window on the panel's own wl_surface.
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <wayland-egl.h>
+
+#include <vector>
+
+#include "render/panel_dc.h"
+#include "render/surface.h"
+
+namespace {
+
+// Window surface, desktop OpenGL, at least 8 bits of each colour, at least 16 depth bits, no
+// stencil. Wayland's configs carry no native visual to match, and EGL's closest-first order
+// puts 16-bit RGB565 first: the 8-8-8 config without alpha is picked from the matches below.
+// A config with alpha would have the compositor blend the view with what lies under it.
+// clang-format off
+constexpr EGLint WaylandConfigRequest[] = {
+    EGL_SURFACE_TYPE,    EGL_WINDOW_BIT,
+    EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+    EGL_RED_SIZE,        8,
+    EGL_GREEN_SIZE,      8,
+    EGL_BLUE_SIZE,       8,
+    EGL_DEPTH_SIZE,      16,
+    EGL_STENCIL_SIZE,    0,
+    EGL_NONE,
+};
+// clang-format on
+
+EGLint Attribute(EGLDisplay display, EGLConfig config, EGLint name) {
+    EGLint value = -1;
+    eglGetConfigAttrib(display, config, name, &value);
+    return value;
+}
+
+}  // namespace
+
+EGLDisplay InitializeWaylandEgl(wl_display* display) {
+    // Qt's own Wayland integration gets this same EGLDisplay for the same wl_display and
+    // initialises it too: it is shared, and never terminated here.
+    EGLDisplay egl = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, display, nullptr);
+    if (egl == EGL_NO_DISPLAY) {
+        auto getPlatformDisplayExt = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+            eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (getPlatformDisplayExt != nullptr)
+            egl = getPlatformDisplayExt(EGL_PLATFORM_WAYLAND_EXT, display, nullptr);
+    }
+    if (egl == EGL_NO_DISPLAY || !eglInitialize(egl, nullptr, nullptr)) return EGL_NO_DISPLAY;
+    return egl;
+}
+
+EGLConfig ChooseWaylandConfig(EGLDisplay display) {
+    EGLint count = 0;
+    if (!eglChooseConfig(display, WaylandConfigRequest, nullptr, 0, &count) || count <= 0)
+        return nullptr;
+    std::vector<EGLConfig> matches(static_cast<size_t>(count));
+    if (!eglChooseConfig(display, WaylandConfigRequest, matches.data(), count, &count))
+        return nullptr;
+    matches.resize(static_cast<size_t>(count));
+    // The closest of the exact 8-8-8 configs without alpha; within them EGL's order puts the
+    // fewest depth bits first.
+    for (EGLConfig config : matches)
+        if (Attribute(display, config, EGL_RED_SIZE) == 8 &&
+            Attribute(display, config, EGL_GREEN_SIZE) == 8 &&
+            Attribute(display, config, EGL_BLUE_SIZE) == 8 &&
+            Attribute(display, config, EGL_ALPHA_SIZE) == 0)
+            return config;
+    return nullptr;
+}
+
+EGLSurface CreateWaylandWindowSurface(PanelDeviceContext& dc, EGLConfig config) {
+    if (dc.wlSurface == nullptr) return EGL_NO_SURFACE;
+    dc.wlWindow = wl_egl_window_create(dc.wlSurface, dc.width > 0 ? dc.width : 1,
+                                       dc.height > 0 ? dc.height : 1);
+    if (dc.wlWindow == nullptr) return EGL_NO_SURFACE;
+    EGLSurface surface = eglCreateWindowSurface(
+        dc.eglDisplay, config, reinterpret_cast<EGLNativeWindowType>(dc.wlWindow), nullptr);
+    if (surface == EGL_NO_SURFACE) DestroyWaylandWindow(dc);
+    return surface;
+}
+
+void DestroyWaylandWindow(PanelDeviceContext& dc) {
+    if (dc.wlWindow != nullptr) wl_egl_window_destroy(dc.wlWindow);
+    dc.wlWindow = nullptr;
+}
+
+PanelDCHandle GetWaylandDC(void* wlDisplay, void* wlSurface, int width, int height) {
+    auto* dc = new PanelDeviceContext;
+    dc->wlDisplay = static_cast<wl_display*>(wlDisplay);
+    dc->wlSurface = static_cast<wl_surface*>(wlSurface);
+    dc->width = width;
+    dc->height = height;
+    if (dc->wlDisplay != nullptr && dc->wlSurface != nullptr)
+        dc->eglDisplay = InitializeWaylandEgl(dc->wlDisplay);
+    return dc;
+}
+
+void ResizeDC(PanelDCHandle dc, int width, int height) {
+    if (dc == nullptr || !dc->OnWayland()) return;  // an X11 window's buffers follow it
+    dc->width = width;
+    dc->height = height;
+    if (dc->wlWindow == nullptr || width <= 0 || height <= 0) return;
+    wl_egl_window_resize(dc->wlWindow, width, height, 0, 0);
+}
