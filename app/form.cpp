@@ -113,9 +113,17 @@ void TForm::showEvent(QShowEvent* event) {
 
 void TForm::wheelEvent(QWheelEvent* event) {
     // Whatever lies under the pointer and whichever control has the focus, a wheel event
-    // that none of the controls takes ends here, once.
-    bool handled = false;
-    emit OnMouseWheel(this, ShiftOf(event->buttons(), event->modifiers()), event->angleDelta().y(),
-                      event->globalPosition().toPoint(), handled);
+    // that none of the controls takes ends here. High-resolution wheels and touchpads send a
+    // notch (120) in many smaller deltas: they add up, and OnMouseWheel runs once for every
+    // full notch in either direction, with what is left over kept for the next event. A
+    // classic wheel's 120 runs it once, at once.
+    wheelRemainder_ += event->angleDelta().y();
+    while (wheelRemainder_ >= WheelNotch || wheelRemainder_ <= -WheelNotch) {
+        const int notch = wheelRemainder_ > 0 ? WheelNotch : -WheelNotch;
+        wheelRemainder_ -= notch;
+        bool handled = false;
+        emit OnMouseWheel(this, ShiftOf(event->buttons(), event->modifiers()), notch,
+                          event->globalPosition().toPoint(), handled);
+    }
     event->accept();
 }

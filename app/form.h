@@ -45,4 +45,7 @@ private:
     QWidget* firstTabStop_ = nullptr;
     bool closed_ = false;
     bool wasShown_ = false;
+    // The wheel's turn not yet run as a notch, less than one notch either way.
+    static constexpr int WheelNotch = 120;
+    int wheelRemainder_ = 0;
 };
