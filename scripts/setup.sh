@@ -47,7 +47,7 @@ ensure_display() {
     while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
     # -noreset: a server whose last client leaves resets itself and meanwhile turns new
     # clients away, which a program started at that moment would take for no display.
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 1600x1400x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     XVFB_PID=$!
     trap 'kill "$XVFB_PID" 2>/dev/null' EXIT
     export DISPLAY=":$n"

@@ -29,21 +29,36 @@ std::vector<unsigned long> TopLevelWindowsOf(Display* display, pid_t pid) {
     unsigned count = 0;
     if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
         return found;
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(display, children[i], &attributes) ||
-            attributes.map_state != IsViewable)
-            continue;
+    auto isOurs = [&](Window w) {
         Atom type = None;
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
-                               &format, &items, &after, &data) == Success &&
-            data != nullptr && type == XA_CARDINAL && format == 32 && items == 1 &&
-            static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid)
-            found.push_back(children[i]);
+        const bool ours = XGetWindowProperty(display, w, pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                                             &format, &items, &after, &data) == Success &&
+                          data != nullptr && type == XA_CARDINAL && format == 32 && items == 1 &&
+                          static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
         if (data) XFree(data);
+        return ours;
+    };
+    auto viewable = [&](Window w) {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display, w, &attributes) && attributes.map_state == IsViewable;
+    };
+    for (unsigned i = 0; i < count; ++i) {
+        if (!viewable(children[i])) continue;
+        if (isOurs(children[i])) {
+            found.push_back(children[i]);
+            continue;
+        }
+        // A reparenting window manager (XWayland's, say) puts each top-level window into a
+        // frame of its own.
+        Window frameRoot = 0, frameParent = 0, *inner = nullptr;
+        unsigned n = 0;
+        if (XQueryTree(display, children[i], &frameRoot, &frameParent, &inner, &n))
+            for (unsigned j = 0; j < n; ++j)
+                if (viewable(inner[j]) && isOurs(inner[j])) found.push_back(inner[j]);
+        if (inner) XFree(inner);
     }
     if (children) XFree(children);
     return found;

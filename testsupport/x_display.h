@@ -19,8 +19,8 @@ _XDisplay* OpenTestDisplay();
 // already gone fails with an error that means only that it is gone.
 void IgnoreXErrors();
 
-// The mapped top-level windows (children of the root) whose _NET_WM_PID is the process's, in
-// stacking order from the bottom.
+// The mapped top-level windows (children of the root, or of a window manager's frames there)
+// whose _NET_WM_PID is the process's, in stacking order from the bottom.
 std::vector<unsigned long> TopLevelWindowsOf(_XDisplay* display, pid_t pid);
 
 // The window's title as the window manager reads it (_NET_WM_NAME, UTF-8); "" when it has none.

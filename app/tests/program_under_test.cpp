@@ -42,8 +42,7 @@ ProgramUnderTest::ProgramUnderTest(const std::string& path, const std::vector<st
     pid_ = fork();
     if (pid_ == 0) {
         dup2(err, 2);
-        for (const std::string& e : env)
-            e.find('=') == std::string::npos ? unsetenv(e.c_str()) : putenv(strdup(e.c_str()));
+        for (const std::string& e : env) putenv(strdup(e.c_str()));
         execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }

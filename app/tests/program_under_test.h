@@ -12,8 +12,7 @@
 
 class ProgramUnderTest {
 public:
-    // Starts the program with these "NAME=value" entries added to the environment (a "NAME"
-    // alone takes that variable away). Its
+    // Starts the program with these "NAME=value" entries added to the environment. Its
     // standard error goes to a file that Stderr() reads.
     explicit ProgramUnderTest(const std::string& path, const std::vector<std::string>& env = {});
     ~ProgramUnderTest();  // kills the program if it still runs

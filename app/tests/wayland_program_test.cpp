@@ -1,0 +1,123 @@
+// The viewer as a whole program under a real Wayland compositor (weston on the test's X
+// display): a Wayland session without any X display gets a native client that draws, and
+// through XWayland a close request ends it with status 0.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "app/tests/program_under_test.h"
+#include "app/tests/weston.h"
+
+namespace {
+
+const char* const kCaption = "Сбылась мечта идиота (:";
+
+bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
+
+QRect YellowBox(const QImage& image) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (IsYellow(image.pixel(x, y))) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// Sets an environment variable for the test process while it lives.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+TEST(WaylandProgram, AWaylandSessionWithoutAnXDisplayGetsANativeClientThatDraws) {
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE("output scale " + std::to_string(scale));
+        Weston::Options options;
+        options.scale = scale;
+        options.width = OutputSize(scale).width();
+        options.height = OutputSize(scale).height();
+        Weston weston(options);
+        ASSERT_TRUE(weston.Started()) << weston.Log();
+        ProgramUnderTest program(ORBITVIEW_PATH, {"WAYLAND_DISPLAY=" + weston.Socket(),
+                                                  "XDG_RUNTIME_DIR=" + weston.RuntimeDir(),
+                                                  "DISPLAY", "QT_QPA_PLATFORM"});
+        // The kiosk shell gives the window the whole output; the view lies between the
+        // status strip (18) and the button strip (167), in logical pixels.
+        const int viewTop = 18, viewHeight = options.height - 18 - 167;
+        // The picture once the window has come up at the output's size.
+        const QPointF middle(options.width * scale / 2.0, viewHeight * scale / 2.0);
+        QRect sphere;
+        for (int attempt = 0; attempt < 100 && program.Running(); ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            sphere =
+                YellowBox(weston.Grab({0, viewTop}, options.width * scale, viewHeight * scale));
+            const QPointF c = QRectF(sphere).center();
+            if (!sphere.isEmpty() && std::abs(c.x() - middle.x()) <= 2 &&
+                std::abs(c.y() - middle.y()) <= 2)
+                break;
+        }
+        ASSERT_FALSE(sphere.isEmpty()) << "nothing drawn; the program said: " << program.Stderr();
+        EXPECT_TRUE(program.Running());
+        const QPointF centre = QRectF(sphere).center();
+        EXPECT_NEAR(centre.x(), options.width * scale / 2.0, 2.0);
+        EXPECT_NEAR(centre.y(), viewHeight * scale / 2.0, 2.0);
+        EXPECT_NEAR(sphere.width(), sphere.height(), 2) << "round";
+        EXPECT_EQ(program.Stderr().find("failed"), std::string::npos) << program.Stderr();
+    }
+}
+
+TEST(WaylandProgram, ThroughXWaylandACloseRequestEndsItWithStatusZero) {
+    Weston::Options options;
+    options.xwayland = true;
+    Weston weston(options);
+    ASSERT_TRUE(weston.Started()) << weston.Log();
+    ScopedEnv display("DISPLAY", weston.XDisplay());  // the test looks at XWayland's windows
+    ProgramUnderTest program(
+        ORBITVIEW_PATH,
+        {"WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + weston.RuntimeDir(), "QT_QPA_PLATFORM"});
+    const unsigned long window = program.WaitForWindow(kCaption, 20000);
+    ASSERT_NE(window, 0u) << "the main window did not appear; the program said: "
+                          << program.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(program.Running());
+    program.Close(window);
+    EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+// A Wayland display that takes no connection and no X display to fall back to: one line that
+// says so, and a failure status, before any window. (Without any display the X11 path's own
+// check says so: the display tests.)
+TEST(WaylandProgram, AnUnusableWaylandDisplayWithoutXSaysSoInOneLineAndEndsWithStatusOne) {
+    ProgramUnderTest program(ORBITVIEW_PATH, {"DISPLAY", "WAYLAND_DISPLAY=no-such-compositor",
+                                              "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR=/tmp"});
+    EXPECT_EQ(program.WaitForExit(), 1);
+    EXPECT_EQ(program.Stderr(),
+              "orbitview: cannot connect to the Wayland display \"no-such-compositor\", and "
+              "there is no X display (DISPLAY) to fall back to.\n");
+}
+
+// A Wayland display that cannot be used, with an X display there: the program falls back to
+// X11 and runs.
+TEST(WaylandProgram, AWaylandDisplayThatCannotBeUsedFallsBackToX11) {
+    ProgramUnderTest program(ORBITVIEW_PATH,
+                             {"WAYLAND_DISPLAY=no-such-compositor", "QT_QPA_PLATFORM"});
+    const unsigned long window = program.WaitForWindow(kCaption);
+    ASSERT_NE(window, 0u) << "no window on the X display; the program said: " << program.Stderr();
+    program.Close(window);
+    EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+}  // namespace

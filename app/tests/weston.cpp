@@ -1,0 +1,167 @@
+#include "app/tests/weston.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <thread>
+
+#include "testsupport/x_display.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <class Condition>
+bool Poll(int milliseconds, Condition condition) {
+    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!condition()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Weston's window on the outer screen, found by its class (one weston at a time).
+bool FindWestonWindow(Display* display, QPoint& origin) {
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    bool found = false;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return false;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) ||
+            attributes.map_state != IsViewable)
+            continue;
+        XClassHint hint{};
+        if (XGetClassHint(display, children[i], &hint)) {
+            if (hint.res_class && std::strcmp(hint.res_class, "Weston Compositor") == 0) {
+                Window child;
+                int x = 0, y = 0;
+                XTranslateCoordinates(display, children[i], DefaultRootWindow(display), 0, 0, &x,
+                                      &y, &child);
+                origin = QPoint(x, y);
+                found = true;
+            }
+            if (hint.res_name) XFree(hint.res_name);
+            if (hint.res_class) XFree(hint.res_class);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+}  // namespace
+
+QSize OutputSize(int scale) { return scale == 1 ? QSize(1200, 960) : QSize(700, 680); }
+
+Weston::Weston(const Options& options) : options_(options), outer_(OpenTestDisplay()) {
+    char dir[] = "/tmp/weston-test-XXXXXX";
+    if (!mkdtemp(dir) || !outer_) return;
+    runtimeDir_ = dir;  // mkdtemp makes it 0700, as XDG_RUNTIME_DIR must be
+    socket_ = "wayland-test";
+    logPath_ = runtimeDir_ + "/weston.log";
+    const std::string ini = runtimeDir_ + "/weston.ini";
+    std::ofstream(ini) << "[core]\nidle-time=0\n[output]\nname=screen0\nscale=" << options.scale
+                       << "\n";
+
+    std::vector<std::string> args = {
+        "weston",
+        "--backend=x11-backend.so",
+        "--shell=kiosk-shell.so",
+        "--idle-time=0",  // without it, reading the screen stops after 300 s
+        "--debug",
+        "--config=" + ini,
+        "--socket=" + socket_,
+        "--log=" + logPath_,
+        "--width=" + std::to_string(options.width),
+        "--height=" + std::to_string(options.height),
+    };
+    if (options.xwayland) args.push_back("--xwayland");
+    pid_ = fork();
+    if (pid_ == 0) {
+        setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp("weston", argv.data());
+        _exit(127);
+    }
+    const std::string socketPath = runtimeDir_ + "/" + socket_;
+    started_ = Poll(20000, [&] { return std::filesystem::exists(socketPath); });
+    if (started_ && options.xwayland) {
+        const std::regex listening("xserver listening on display (:[0-9]+)");
+        started_ = Poll(20000, [&] {
+            std::smatch m;
+            const std::string log = Log();
+            if (!std::regex_search(log, m, listening)) return false;
+            xDisplay_ = m[1];
+            return true;
+        });
+    }
+    if (started_) started_ = Poll(10000, [&] { return FindWestonWindow(outer_, origin_); });
+}
+
+Weston::~Weston() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        if (!Poll(5000, [&] { return waitpid(pid_, nullptr, WNOHANG) == pid_; })) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    if (outer_) XCloseDisplay(outer_);
+    if (!runtimeDir_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(runtimeDir_, ignored);
+    }
+}
+
+std::string Weston::Log() const {
+    std::ifstream in(logPath_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+QPoint Weston::OnOuterScreen(QPoint p) const { return origin_ + p * options_.scale; }
+
+QImage Weston::Grab(QPoint topLeft, int width, int height) const {
+    const QPoint at = OnOuterScreen(topLeft);
+    XImage* image =
+        XGetImage(outer_, DefaultRootWindow(outer_), at.x(), at.y(), static_cast<unsigned>(width),
+                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return {};
+    QImage grabbed(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            grabbed.setPixel(x, y, static_cast<QRgb>(XGetPixel(image, x, y)) | 0xff000000u);
+    XDestroyImage(image);
+    return grabbed;
+}
+
+void Weston::MovePointerTo(QPoint outputPoint) const {
+    const QPoint at = OnOuterScreen(outputPoint);
+    XTestFakeMotionEvent(outer_, -1, at.x(), at.y(), CurrentTime);
+    XSync(outer_, False);
+}
+
+void Weston::SetButton(int button, bool down) const {
+    XTestFakeButtonEvent(outer_, static_cast<unsigned>(button), down ? True : False, CurrentTime);
+    XSync(outer_, False);
+}
+
+void Weston::Notch(int wheelButton) const {
+    SetButton(wheelButton, true);
+    SetButton(wheelButton, false);
+}

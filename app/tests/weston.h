@@ -1,0 +1,58 @@
+// A real Wayland compositor for tests: weston with its X11 backend, on the X display in
+// $DISPLAY (the outer screen), in kiosk mode, optionally with XWayland. Input is given and
+// pictures are read on the outer screen, where weston shows its output in a window of its own.
+#pragma once
+
+#include <sys/types.h>
+
+#include <QImage>
+#include <QPoint>
+#include <QSize>
+
+#include <string>
+
+// An output that holds the window at its stored size (657 x 647) at the given scale, and fits
+// on the outer screen (1600 x 1400 from ./scripts/test) as weston's window: the kiosk shell
+// places a window by its first size, and one larger than the output stays off its place.
+QSize OutputSize(int scale);
+
+class Weston {
+public:
+    struct Options {
+        int scale = 1;                  // the output's scale (weston.ini)
+        bool xwayland = false;          // an X server for X11 clients (XWayland)
+        int width = 800, height = 600;  // the output's size in logical pixels
+    };
+    // Starts weston and waits for its Wayland socket (and its X display); Started() tells
+    // whether it came up, Log() what it said.
+    explicit Weston(const Options& options);
+    ~Weston();  // stops weston and removes its runtime folder
+    Weston(const Weston&) = delete;
+    Weston& operator=(const Weston&) = delete;
+
+    bool Started() const { return started_; }
+    std::string Log() const;
+    const std::string& RuntimeDir() const { return runtimeDir_; }  // for XDG_RUNTIME_DIR
+    const std::string& Socket() const { return socket_; }          // for WAYLAND_DISPLAY
+    const std::string& XDisplay() const { return xDisplay_; }      // ":N" with XWayland
+    int Scale() const { return options_.scale; }
+
+    // The outer screen's point that shows the output's point p (logical pixels).
+    QPoint OnOuterScreen(QPoint p) const;
+    // What the outer screen shows of a rectangle of the output given in logical pixels, in
+    // the outer screen's (device) pixels.
+    QImage Grab(QPoint topLeft, int width, int height) const;
+
+    // Real input on the outer screen, which weston passes on to its clients.
+    void MovePointerTo(QPoint outputPoint) const;
+    void SetButton(int button, bool down) const;  // X button numbers: 1 left, 3 right, 4 wheel away
+    void Notch(int wheelButton) const;
+
+private:
+    Options options_;
+    bool started_ = false;
+    pid_t pid_ = -1;
+    std::string runtimeDir_, socket_, xDisplay_, logPath_;
+    struct _XDisplay* outer_ = nullptr;
+    QPoint origin_;  // weston's window on the outer screen
+};
