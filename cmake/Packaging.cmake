@@ -29,11 +29,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the binary links, with the versions its symbols need.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What no library of the binary names. libglvnd's libGL and libEGL only dispatch to a driver:
-# Mesa's EGL and its DRI drivers (llvmpipe among them) draw where there is no GPU. The fonts
+# Mesa's EGL and its DRI drivers (llvmpipe among them) draw where there is no GPU. Qt's
+# Wayland platform plugin makes the viewer a native client on a Wayland desktop. The fonts
 # stand in for Tahoma and Comic Sans MS where those are not installed (Cantarell for the
 # Cyrillic that Comic Neue lacks).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libgl1-mesa-dri, libegl-mesa0, fonts-wine, fonts-comic-neue, fonts-cantarell")
+    "libgl1-mesa-dri, libegl-mesa0, qt6-wayland, fonts-wine, fonts-comic-neue, fonts-cantarell")
 
 # What lintian expects of a binary package: stripped binaries, control files and folders with
 # the usual permissions whatever the umask of the one who builds it.

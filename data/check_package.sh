@@ -91,7 +91,7 @@ depends=$(field Depends)
 # Every package name in Depends, alternatives included, without versions.
 depends_names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/([^)]*)//' | awk 'NF {print $1}' | sort -u)
 depends_on() { grep -qxF "$1" <<<"$depends_names"; }
-for package in libgl1-mesa-dri libegl-mesa0 fonts-wine fonts-comic-neue fonts-cantarell; do
+for package in libgl1-mesa-dri libegl-mesa0 qt6-wayland fonts-wine fonts-comic-neue fonts-cantarell; do
     depends_on "$package" || fail "Depends lacks $package: $depends"
 done
 # Every library the packaged binary needs must come from a package it depends on: the
