@@ -43,8 +43,8 @@ fi
 # against an empty package list of its own (so it also fetches libc6 and the like, which
 # unpacked beside the cross toolchain's do no harm).
 sysroot=$OUT/sysroot
-sysroot_packages="qt6-base-dev libgl-dev libegl-dev libglu1-mesa-dev libx11-dev libxtst-dev
-    libfontconfig-dev"
+sysroot_packages="qt6-base-dev qt6-base-private-dev libgl-dev libegl-dev libglu1-mesa-dev
+    libx11-dev libxtst-dev libxcb1-dev libfontconfig-dev libwayland-dev"
 fetch_sysroot() {
     local state=$OUT/apt
     mkdir -p "$state/lists/partial" "$state/archives/partial" "$state/etc" "$sysroot"
@@ -83,6 +83,9 @@ render=OFF
 if [ -f "$sysroot/.complete" ]; then
     roots="$roots;$sysroot;$sysroot/usr"
     render=ON
+    # pkg-config reads the sysroot's ARM64 package files, and the paths in them lead there.
+    export PKG_CONFIG_LIBDIR="$sysroot/usr/lib/aarch64-linux-gnu/pkgconfig:$sysroot/usr/share/pkgconfig"
+    export PKG_CONFIG_SYSROOT_DIR="$sysroot"
 fi
 
 echo "== orbit/ and render/ for ARM64"
