@@ -61,6 +61,12 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentSizeIsTheProgramsOwn = false;
+#else
+constexpr bool kResidentSizeIsTheProgramsOwn = true;
+#endif
+
 using namespace storm;
 using Clock = std::chrono::steady_clock;
 
@@ -540,8 +546,12 @@ void Storm::Check(Round& round) {
         << "the viewport is not the view's size";
 
     // What the program holds after the first round is what a storm needs; later rounds of
-    // the same storm find it there and must not need more.
-    if (!done_.empty()) {
+    // the same storm find it there and must not need more. Under AddressSanitizer the
+    // resident size counts the sanitizer's quarantine of freed blocks, not the program's
+    // needs, so it is reported but not held to the bound there.
+    if (!done_.empty() && !kResidentSizeIsTheProgramsOwn) {
+        std::printf("[  storm   ] memory not held to the bound under AddressSanitizer\n");
+    } else if (!done_.empty()) {
         EXPECT_LE(round.residentKiB, done_.front().residentKiB + settings_.growthKiB)
             << "the memory grew by " << round.residentKiB - done_.front().residentKiB
             << " KiB since the first round (STORM_GROWTH allows " << settings_.growthKiB << ")";
