@@ -14,21 +14,9 @@
 #include <stdexcept>
 #include <thread>
 
-namespace {
+#include "testsupport/poll.h"
 
-using Clock = std::chrono::steady_clock;
-
-template <class Condition>
-bool Poll(int milliseconds, Condition condition) {
-    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 ProgramUnderTest::ProgramUnderTest(const std::string& path, const std::vector<std::string>& env)
     : display_(OpenTestDisplay()) {

@@ -18,19 +18,9 @@
 
 #include "testsupport/x_display.h"
 
+#include "testsupport/poll.h"
+
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-template <class Condition>
-bool Poll(int milliseconds, Condition condition) {
-    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 // Weston's window on the outer screen, found by its class (one weston at a time).
 bool FindWestonWindow(Display* display, QPoint& origin) {
