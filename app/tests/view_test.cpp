@@ -1,6 +1,8 @@
 // The view on the screen: the real window and rendering, read back from the X screen.
 #include <gtest/gtest.h>
 
+#include "app/tests/picture.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -39,17 +41,6 @@ protected:
 
     std::unique_ptr<TForm1> form;
 };
-
-bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
-
-// The bounding box of the yellow sphere.
-QRect YellowBox(const QImage& image) {
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (IsYellow(image.pixel(x, y))) box |= QRect(x, y, 1, 1);
-    return box;
-}
 
 TEST_F(ViewTest, TheFrameFillsThePanelCentredAtEveryScale) {
     const QImage image = Panel();

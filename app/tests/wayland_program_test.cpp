@@ -3,6 +3,8 @@
 // through XWayland a close request ends it with status 0.
 #include <gtest/gtest.h>
 
+#include "app/tests/picture.h"
+
 #include <QImage>
 
 #include <cmath>
@@ -12,20 +14,11 @@
 
 #include "app/tests/program_under_test.h"
 #include "app/tests/weston.h"
+#include "testsupport/stored_form.h"
 
 namespace {
 
-const char* const kCaption = "Сбылась мечта идиота (:";
-
-bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
-
-QRect YellowBox(const QImage& image) {
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (IsYellow(image.pixel(x, y))) box |= QRect(x, y, 1, 1);
-    return box;
-}
+const std::string& Caption() { return StoredMainForm().String("Caption"); }
 
 // Sets an environment variable for the test process while it lives.
 class ScopedEnv {
@@ -88,7 +81,7 @@ TEST(WaylandProgram, ThroughXWaylandACloseRequestEndsItWithStatusZero) {
     ProgramUnderTest program(
         ORBITVIEW_PATH,
         {"WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + weston.RuntimeDir(), "QT_QPA_PLATFORM"});
-    const unsigned long window = program.WaitForWindow(kCaption, 20000);
+    const unsigned long window = program.WaitForWindow(Caption(), 20000);
     ASSERT_NE(window, 0u) << "the main window did not appear; the program said: "
                           << program.Stderr();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -114,7 +107,7 @@ TEST(WaylandProgram, AnUnusableWaylandDisplayWithoutXSaysSoInOneLineAndEndsWithS
 TEST(WaylandProgram, AWaylandDisplayThatCannotBeUsedFallsBackToX11) {
     ProgramUnderTest program(ORBITVIEW_PATH,
                              {"WAYLAND_DISPLAY=no-such-compositor", "QT_QPA_PLATFORM"});
-    const unsigned long window = program.WaitForWindow(kCaption);
+    const unsigned long window = program.WaitForWindow(Caption());
     ASSERT_NE(window, 0u) << "no window on the X display; the program said: " << program.Stderr();
     program.Close(window);
     EXPECT_EQ(program.WaitForExit(), 0);

@@ -3,6 +3,8 @@
 // and input given on the outer X screen that shows weston's output.
 #include <gtest/gtest.h>
 
+#include "app/tests/picture.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QWindow>
@@ -117,16 +119,6 @@ protected:
 };
 
 TForm1* WaylandTest::form = nullptr;
-
-bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
-
-QRect YellowBox(const QImage& image) {
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (IsYellow(image.pixel(x, y))) box |= QRect(x, y, 1, 1);
-    return box;
-}
 
 // The yellow sphere centred in the view and round, the picture over the whole view.
 void ExpectCentredAndRound(const QImage& image, int inset = 0) {
@@ -248,20 +240,6 @@ TEST_F(WaylandTest, TenNotchesWithTheLeftButtonReadTwentyTwo) {
 }
 
 }  // namespace
-
-void Pump(int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-std::unique_ptr<TForm1> MakeForm1() {
-    auto form = std::make_unique<TForm1>();
-    Form1 = form.get();
-    CreateFromDescription(form.get());
-    return form;
-}
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
