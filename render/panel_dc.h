@@ -28,6 +28,10 @@ struct PanelDeviceContext {
     bool OnWayland() const { return wlDisplay != nullptr; }
 };
 
+// The EGL display of a native display on a platform (EGL 1.5, or the EXT extension below it),
+// initialised; EGL_NO_DISPLAY when there is none (surface.cpp).
+EGLDisplay InitializePlatformDisplay(EGLenum platform, EGLenum platformExt, void* native);
+
 // Wayland's part of the steps (surface_wayland.cpp).
 EGLDisplay InitializeWaylandEgl(wl_display* display);
 // The closest config of 8 bits each of red, green and blue without alpha; nullptr for none.

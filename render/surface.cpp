@@ -36,16 +36,9 @@ std::map<EGLDisplay, int>& LiveDCsByDisplay() {
 }
 
 EGLDisplay InitializeEgl(Display* xDisplay) {
-    EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, xDisplay, nullptr);
-    if (display == EGL_NO_DISPLAY) {
-        // An EGL below 1.5 may still offer the platform through the extension.
-        auto getPlatformDisplayExt = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-            eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        if (getPlatformDisplayExt != nullptr)
-            display = getPlatformDisplayExt(EGL_PLATFORM_X11_EXT, xDisplay, nullptr);
-    }
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
-        return EGL_NO_DISPLAY;
+    const EGLDisplay display =
+        InitializePlatformDisplay(EGL_PLATFORM_X11_KHR, EGL_PLATFORM_X11_EXT, xDisplay);
+    if (display == EGL_NO_DISPLAY) return EGL_NO_DISPLAY;
     ++LiveDCsByDisplay()[display];
     return display;
 }
@@ -199,4 +192,18 @@ void DeleteRenderContext(PanelDCHandle dc, RenderContextHandle rc) {
 
 void SwapBuffers(PanelDCHandle dc) {
     if (HasEgl(dc) && dc->surface != EGL_NO_SURFACE) eglSwapBuffers(dc->eglDisplay, dc->surface);
+}
+
+EGLDisplay InitializePlatformDisplay(EGLenum platform, EGLenum platformExt, void* native) {
+    EGLDisplay display = eglGetPlatformDisplay(platform, native, nullptr);
+    if (display == EGL_NO_DISPLAY) {
+        // An EGL below 1.5 may still offer the platform through the extension.
+        auto getPlatformDisplayExt = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+            eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (getPlatformDisplayExt != nullptr)
+            display = getPlatformDisplayExt(platformExt, native, nullptr);
+    }
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
+        return EGL_NO_DISPLAY;
+    return display;
 }

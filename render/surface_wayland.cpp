@@ -38,15 +38,7 @@ EGLint Attribute(EGLDisplay display, EGLConfig config, EGLint name) {
 EGLDisplay InitializeWaylandEgl(wl_display* display) {
     // Qt's own Wayland integration gets this same EGLDisplay for the same wl_display and
     // initialises it too: it is shared, and never terminated here.
-    EGLDisplay egl = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, display, nullptr);
-    if (egl == EGL_NO_DISPLAY) {
-        auto getPlatformDisplayExt = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-            eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        if (getPlatformDisplayExt != nullptr)
-            egl = getPlatformDisplayExt(EGL_PLATFORM_WAYLAND_EXT, display, nullptr);
-    }
-    if (egl == EGL_NO_DISPLAY || !eglInitialize(egl, nullptr, nullptr)) return EGL_NO_DISPLAY;
-    return egl;
+    return InitializePlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, EGL_PLATFORM_WAYLAND_EXT, display);
 }
 
 EGLConfig ChooseWaylandConfig(EGLDisplay display) {
