@@ -17,7 +17,7 @@ protected:
     void SetUp() override { NewForm(); }
     // A form of its own, with nothing of the wheel left over and no handler runs noted.
     void NewForm() {
-        form.reset();
+        CloseForm();
         form = MakeForm1();
         form->Timer1->SetEnabled(false);
         form->Timer2->SetEnabled(false);
@@ -30,8 +30,14 @@ protected:
             [this](QObject*, TShiftState, int delta, QPoint, bool&) { runs.push_back(delta); });
     }
     void TearDown() override {
-        form.reset();
+        CloseForm();
         Form1 = nullptr;
+    }
+    // Closed as the program closes it, so that its close handler gives back what its create
+    // handler took.
+    void CloseForm() {
+        if (form) form->Close();
+        form.reset();
     }
     // One wheel event of the given vertical delta over the view, the left button held. Qt
     // passes a sent wheel event to no parent, so it goes to the form, where the view's own
