@@ -6,6 +6,7 @@
 
 #include "orbit/number_format.h"
 #include "orbit/orbit.h"
+#include "render/driver_start.h"
 #include "render/frame.h"
 #include "render/surface.h"
 #include "render/view_setup.h"
@@ -25,7 +26,7 @@ PanelDCHandle GetPanelDC(TPanel* panel) {
     if (const WaylandSurface wayland = WaylandSurfaceOf(panel); wayland.surface)
         return GetWaylandDC(wayland.display, wayland.surface, panel->PixelWidth(),
                             panel->PixelHeight());
-    return GetDC(XDisplay(), window);
+    return GetDC(RenderingXDisplay(XDisplay()), window);
 }
 
 void ShowPosition(TLabel* label, const float* point) {

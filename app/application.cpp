@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include <QAccessible>
 #include <QEvent>
 
 #include "app/decimal_separator.h"
@@ -19,7 +20,8 @@ TApplication::~TApplication() {
     if (Application == this) Application = nullptr;
 }
 
-void TApplication::Initialize(const char* programPath) {
+void TApplication::Initialize(const char* programPath,
+                              const std::function<void()>& toolkitStarted) {
     ChooseWindowSystem();
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
 
@@ -32,6 +34,11 @@ void TApplication::Initialize(const char* programPath) {
         qt_ = std::make_unique<QApplication>(argc, argv);
     }
     display_->Watch();
+    // The accessibility bridge starts its bus connection's thread at the first label text.
+    // Started now, before anything else runs on a thread of its own: a new thread waits for
+    // any library that another thread is loading at that moment, and the GL driver's are big.
+    QAccessible::isActive();
+    if (toolkitStarted) toolkitStarted();
     SubstituteMissingFonts();
     // The desktop entry that describes the program, for desktops that match windows to entries.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orbitview.OrbitView"));

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,9 +23,11 @@ public:
     // Destroys the forms and their components, then Qt.
     ~TApplication() override;
 
-    // Sets up Qt (on the xcb platform unless another one is asked for), reads the decimal
-    // separator and starts following locale changes.
-    void Initialize(const char* programPath);
+    // Sets up Qt (on Wayland where the session has it, otherwise on the xcb platform, unless
+    // another one is asked for), reads the decimal separator and starts following locale
+    // changes. toolkitStarted, when given, runs as soon as Qt is up, before anything of the
+    // program's own is loaded: work begun there runs alongside the rest of the start.
+    void Initialize(const char* programPath, const std::function<void()>& toolkitStarted = {});
 
     // Creates a form from its stored description; the first one becomes the main form once
     // its OnCreate has run.

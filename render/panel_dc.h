@@ -32,6 +32,14 @@ struct PanelDeviceContext {
 // initialised; EGL_NO_DISPLAY when there is none (surface.cpp).
 EGLDisplay InitializePlatformDisplay(EGLenum platform, EGLenum platformExt, void* native);
 
+// The closest config of the panel's request (surface.cpp) that a window of this X visual can
+// show; nullptr when there is none.
+EGLConfig ClosestPanelConfig(EGLDisplay display, unsigned long visual);
+
+// The context that the driver's start (driver_start.cpp) made on this display with this config
+// and drew one frame with, handed over once; EGL_NO_CONTEXT for any other display or config.
+EGLContext TakeStartedContext(EGLDisplay display, EGLConfig config);
+
 // Wayland's part of the steps (surface_wayland.cpp).
 EGLDisplay InitializeWaylandEgl(wl_display* display);
 // The closest config of 8 bits each of red, green and blue without alpha; nullptr for none.

@@ -123,20 +123,23 @@ int ChoosePixelFormat(PanelDCHandle dc) {
     }
     VisualID windowVisual = 0;
     if (!QueryWindowVisual(*dc, windowVisual)) return 0;
+    EGLConfig config = ClosestPanelConfig(dc->eglDisplay, windowVisual);
+    return config != nullptr ? PixelFormatOf(dc->eglDisplay, config) : 0;
+}
 
+EGLConfig ClosestPanelConfig(EGLDisplay display, unsigned long visual) {
     EGLint count = 0;
-    if (!eglChooseConfig(dc->eglDisplay, PanelConfigRequest, nullptr, 0, &count) || count <= 0)
-        return 0;
+    if (!eglChooseConfig(display, PanelConfigRequest, nullptr, 0, &count) || count <= 0)
+        return nullptr;
     std::vector<EGLConfig> matches(static_cast<size_t>(count));
-    if (!eglChooseConfig(dc->eglDisplay, PanelConfigRequest, matches.data(), count, &count))
-        return 0;
+    if (!eglChooseConfig(display, PanelConfigRequest, matches.data(), count, &count))
+        return nullptr;
     matches.resize(static_cast<size_t>(count));
 
     // The closest match the window can show; its other attributes are EGL's choice.
     for (EGLConfig config : matches)
-        if (ConfigVisualIs(dc->eglDisplay, config, windowVisual))
-            return PixelFormatOf(dc->eglDisplay, config);
-    return 0;
+        if (ConfigVisualIs(display, config, visual)) return config;
+    return nullptr;
 }
 
 bool SetPixelFormat(PanelDCHandle dc, int pixelFormat) {
@@ -169,6 +172,10 @@ bool SetPixelFormat(PanelDCHandle dc, int pixelFormat) {
 
 RenderContextHandle CreateRenderContext(PanelDCHandle dc) {
     if (!HasEgl(dc) || dc->config == nullptr || !eglBindAPI(EGL_OPENGL_API)) return nullptr;
+    // The driver's start may have made this very context already, and drawn a frame with it.
+    if (EGLContext started = TakeStartedContext(dc->eglDisplay, dc->config);
+        started != EGL_NO_CONTEXT)
+        return started;
     // No attributes: OpenGL 1.0 or later in the compatibility profile, fixed functions included.
     EGLContext context = eglCreateContext(dc->eglDisplay, dc->config, EGL_NO_CONTEXT, nullptr);
     return context == EGL_NO_CONTEXT ? nullptr : context;

@@ -1,5 +1,6 @@
 #include "app/tests/fake_render.h"
 
+#include "render/driver_start.h"
 #include "render/frame.h"
 #include "render/surface.h"
 
@@ -20,6 +21,8 @@ std::vector<std::string> FakeRender::Calls(const std::string& prefix) const {
         if (c.rfind(prefix, 0) == 0) out.push_back(c);
     return out;
 }
+
+void* RenderingXDisplay(void* toolkitDisplay) { return toolkitDisplay; }
 
 PanelDCHandle GetDC(void*, unsigned long window) {
     Log("GetDC");

@@ -1,9 +1,13 @@
 // What the tests look for in a picture of the view.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QRect>
 #include <QRgb>
+
+#include <cmath>
 
 inline bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
 
@@ -14,4 +18,20 @@ inline QRect YellowBox(const QImage& image) {
         for (int x = 0; x < image.width(); ++x)
             if (IsYellow(image.pixel(x, y))) box |= QRect(x, y, 1, 1);
     return box;
+}
+
+// The yellow sphere in the middle of the picture, within 2 pixels, and round: the frame was
+// drawn at the picture's size with its true aspect.
+inline ::testing::AssertionResult CentredAndRound(const QImage& image) {
+    const QRect sphere = YellowBox(image);
+    if (sphere.isEmpty()) return ::testing::AssertionFailure() << "no yellow sphere";
+    const QPointF centre = QRectF(sphere).center();
+    if (std::abs(centre.x() - image.width() / 2.0) > 2 ||
+        std::abs(centre.y() - image.height() / 2.0) > 2 ||
+        std::abs(sphere.width() - sphere.height()) > 2)
+        return ::testing::AssertionFailure()
+               << "the sphere is " << sphere.width() << "x" << sphere.height() << " at "
+               << centre.x() << "," << centre.y() << " in a picture of " << image.width() << "x"
+               << image.height();
+    return ::testing::AssertionSuccess();
 }

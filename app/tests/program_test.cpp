@@ -1,11 +1,20 @@
 // The viewer as a whole program: started, closed like any desktop window, its exit status.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
+#include "app/tests/picture.h"
 #include "app/tests/program_under_test.h"
 #include "testsupport/stored_form.h"
+#include "testsupport/x_display.h"
+
+// After Qt's headers: Xlib's macros (Status, None, ...) clash with names of Qt's.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -28,6 +37,51 @@ TEST(Program, ClosingRightAfterStartEndsItWithStatusZero) {
     ASSERT_NE(window, 0u);
     program.Close(window);
     EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+// What the screen shows of the program's view panel, at the place and size its stored
+// description gives it.
+QImage ViewOnScreen(Display* display, unsigned long window) {
+    const FormObject& view = StoredObject(StoredMainForm(), "Panel1");
+    const int width = static_cast<int>(view.Integer("Width"));
+    const int height = static_cast<int>(view.Integer("Height"));
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display),
+                          static_cast<int>(view.Integer("Left")),
+                          static_cast<int>(view.Integer("Top")), &x, &y, &child);
+    XImage* shot =
+        XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    if (shot == nullptr) return image;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            image.setPixel(column, row,
+                           static_cast<QRgb>(XGetPixel(shot, column, row)) | 0xff000000u);
+    XDestroyImage(shot);
+    return image;
+}
+
+// The program's own start of the GL driver hands the view a context that has drawn already:
+// the first frames on the screen are the scene at the view's size and aspect, as every later
+// frame.
+TEST(Program, TheFirstFramesShowTheSceneCentredAndRound) {
+    Display* display = OpenTestDisplay();
+    ASSERT_NE(display, nullptr);
+    ProgramUnderTest program(ORBITVIEW_PATH);
+    const unsigned long window = program.WaitForWindow(Caption());
+    ASSERT_NE(window, 0u);
+    QImage view;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        view = ViewOnScreen(display, window);
+    } while (YellowBox(view).isEmpty() && std::chrono::steady_clock::now() < end);
+    EXPECT_TRUE(CentredAndRound(view));
+    program.Close(window);
+    EXPECT_EQ(program.WaitForExit(), 0);
+    XCloseDisplay(display);
 }
 
 // The environment that a test adds for the program, with a library preloaded into it after

@@ -48,12 +48,7 @@ TEST_F(ViewTest, TheFrameFillsThePanelCentredAtEveryScale) {
     ASSERT_EQ(image.size(), device);
     ASSERT_GE(form->devicePixelRatioF(), 1.0);
 
-    const QRect sphere = YellowBox(image);
-    ASSERT_FALSE(sphere.isEmpty()) << "no yellow sphere on the screen";
-    const QPointF centre = QRectF(sphere).center();
-    EXPECT_NEAR(centre.x(), device.width() / 2.0, 2.0);
-    EXPECT_NEAR(centre.y(), device.height() / 2.0, 2.0);
-    EXPECT_NEAR(sphere.width(), sphere.height(), 2) << "round";
+    EXPECT_TRUE(CentredAndRound(image));
     // Black to every corner: the picture covers the whole panel, nothing of the toolkit shows.
     for (QPoint corner :
          {QPoint(0, 0), QPoint(device.width() - 1, 0), QPoint(0, device.height() - 1),
