@@ -4,13 +4,14 @@
 // work (the step rows, the elevation clamp, the orbit to the point and the readout text, but
 // no label) every 40 ms. It is the floor that ./scripts/bench sets the viewer against.
 //
-//   orbitview_bare [--seconds S] [--hold NAME[,NAME...]] [--verbose]
+//   orbitview_bare [--seconds S] [--hold NAME[,NAME...]] [--scale F] [--verbose]
 //
 // It runs for S seconds (or $ORBITVIEW_BARE_SECONDS; 0 or neither: until closed), until its
 // window is closed (WM_DELETE_WINDOW), or until SIGTERM or SIGINT, and always ends by
 // returning from main, so that exit handlers run. --hold sets hold flags for the whole run:
 // camera-up, camera-down, camera-left, camera-right, camera-in, camera-out and the same six
-// for light-.
+// for light-. --scale makes the window F times the view panel's stored size, as the viewer's
+// panel is in device pixels at a scale factor of F (QT_SCALE_FACTOR).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -21,6 +22,7 @@
 
 #include <malloc.h>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -80,13 +82,15 @@ constexpr HoldFlag HoldFlags[] = {
 struct Options {
     double seconds = 0;
     std::string hold;
+    double scale = 1;
     bool verbose = false;
 };
 
 [[noreturn]] void Usage(const char* message) {
     if (message) std::fprintf(stderr, "orbitview_bare: %s\n", message);
     std::fprintf(stderr,
-                 "usage: orbitview_bare [--seconds S] [--hold NAME[,NAME...]] [--verbose]\n"
+                 "usage: orbitview_bare [--seconds S] [--hold NAME[,NAME...]] [--scale F] "
+                 "[--verbose]\n"
                  "hold names:");
     for (const HoldFlag& h : HoldFlags) std::fprintf(stderr, " %s", h.name);
     std::fprintf(stderr, "\n");
@@ -108,7 +112,11 @@ Options ParseOptions(int argc, char** argv) {
             options.seconds = Seconds(argv[++i]);
         else if (arg == "--hold" && i + 1 < argc)
             options.hold = argv[++i];
-        else if (arg == "--verbose")
+        else if (arg == "--scale" && i + 1 < argc) {
+            const auto scale = ParseNonNegative(argv[++i]);
+            if (!scale || *scale <= 0) Usage("the scale is a number above 0");
+            options.scale = *scale;
+        } else if (arg == "--verbose")
             options.verbose = true;
         else if (arg == "--help" || arg == "-h")
             Usage(nullptr);
@@ -183,14 +191,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int screen = DefaultScreen(display);
+    const int viewWidth = static_cast<int>(std::lround(ViewWidth * options.scale));
+    const int viewHeight = static_cast<int>(std::lround(ViewHeight * options.scale));
 
     // The panel's window: the default visual, as the viewer's native child window has, no
     // background (the frame covers all of it), the structure events for its size.
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = None;
     attributes.event_mask = StructureNotifyMask;
-    const Window window = XCreateWindow(display, RootWindow(display, screen), 0, 0, ViewWidth,
-                                        ViewHeight, 0, CopyFromParent, InputOutput, CopyFromParent,
+    const Window window = XCreateWindow(display, RootWindow(display, screen), 0, 0, viewWidth,
+                                        viewHeight, 0, CopyFromParent, InputOutput, CopyFromParent,
                                         CWBackPixmap | CWEventMask, &attributes);
     XStoreName(display, window, "orbitview bare loop");
     Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
@@ -219,8 +229,8 @@ int main(int argc, char** argv) {
         XCloseDisplay(display);
         return 1;
     }
-    int width = ViewWidth;
-    int height = ViewHeight;
+    int width = viewWidth;
+    int height = viewHeight;
     SceneState.RenderContext =
         StartRendering(SceneState.PanelDC, [&] { ApplyViewport(width, height); });
     if (options.verbose)

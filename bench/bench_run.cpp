@@ -1,7 +1,8 @@
 // Runs one program for a measurement and ends it the way a user would:
 //
 //   orbitview_bench_run [--seconds S] [--close wm|term] [--press X,Y | --press-on CONTROL]
-//                       [--timeout S] [--preload LIBRARY] [--pid-file FILE] -- PROGRAM [ARGS...]
+//                       [--client WxH | --view-of-client WxH] [--timeout S] [--preload LIBRARY]
+//                       [--pid-file FILE] -- PROGRAM [ARGS...]
 //
 // It starts PROGRAM with $SWAP_COUNTER_START_NS set to the CLOCK_BOOTTIME just before the
 // exec (for the swap counter) and, with --preload, LD_PRELOAD set to LIBRARY in the program
@@ -9,9 +10,12 @@
 // for the program's top-level window (the mapped child of the root whose _NET_WM_PID is the
 // program's), optionally presses and holds mouse button 1 at X,Y in that window (XTest) or at
 // the centre of the viewer's CONTROL (Button3, say) as its stored description places it, and
-// S seconds after the start closes it: with a WM_DELETE_WINDOW client message as a window
-// manager's close box sends (wm, the default) or with SIGTERM (term).
-// A program that has not ended --timeout seconds later (default 10) is killed.
+// With --client it resizes that window to a client area of W x H as soon as it appears; with
+// --view-of-client to the size that the viewer's view panel takes in a client area of W x H
+// (the stored form's client area less what its other panels take), for the bare loop, whose
+// window is the view alone. S seconds after the start it closes the program: with a
+// WM_DELETE_WINDOW client message as a window manager's close box sends (wm, the default) or with
+// SIGTERM (term). A program that has not ended --timeout seconds later (default 10) is killed.
 //
 // It prints one line: pid, how the program ended, the time its window took to appear, its wall
 // time, and its CPU time and peak resident size as wait4() reports them, a cross-check of the
@@ -54,13 +58,42 @@ void SleepMs(long ms) {
     std::fprintf(
         stderr,
         "usage: orbitview_bench_run [--seconds S] [--close wm|term] [--press X,Y | --press-on "
-        "CONTROL] [--timeout S] [--preload LIBRARY] [--pid-file FILE] -- PROGRAM [ARGS...]\n");
+        "CONTROL] [--client WxH | --view-of-client WxH] [--timeout S] [--preload LIBRARY] "
+        "[--pid-file FILE] -- PROGRAM [ARGS...]\n");
     std::exit(2);
 }
 
 double Seconds(const char* text) {
     if (const auto seconds = ParseSeconds(text)) return *seconds;
     Usage("expected a number of seconds");
+}
+
+struct Size {
+    int width = 0, height = 0;
+};
+
+Size ParseSize(const char* text) {
+    Size size;
+    char rest = 0;
+    if (std::sscanf(text, "%dx%d%c", &size.width, &size.height, &rest) != 2 || size.width < 1 ||
+        size.height < 1)
+        Usage("a size is WxH, both at least 1");
+    return size;
+}
+
+// The view panel's size in a client area of the given size: the panel fills what the form's
+// other panels leave of it.
+Size ViewOfClient(Size client) {
+    try {
+        const FormObject& form = StoredMainForm();
+        const FormObject& view = StoredObject(form, "Panel1");
+        const long width = client.width - (form.Integer("ClientWidth") - view.Integer("Width"));
+        const long height = client.height - (form.Integer("ClientHeight") - view.Integer("Height"));
+        if (width < 1 || height < 1) Usage("--view-of-client: the client area leaves no view");
+        return {static_cast<int>(width), static_cast<int>(height)};
+    } catch (const FormDescriptionError& e) {
+        Usage(e.what());
+    }
 }
 
 }  // namespace
@@ -73,6 +106,7 @@ int main(int argc, char** argv) {
     int pressX = 0, pressY = 0;
     const char* preload = nullptr;
     const char* pidFile = nullptr;
+    std::optional<Size> resize;
     int first = 1;
     for (; first < argc; ++first) {
         const std::string_view arg = argv[first];
@@ -96,6 +130,10 @@ int main(int argc, char** argv) {
             if (std::sscanf(argv[++first], "%d,%d", &pressX, &pressY) != 2)
                 Usage("--press takes X,Y");
             press = true;
+        } else if (arg == "--client" && first + 1 < argc) {
+            resize = ParseSize(argv[++first]);
+        } else if (arg == "--view-of-client" && first + 1 < argc) {
+            resize = ViewOfClient(ParseSize(argv[++first]));
         } else if (arg == "--press-on" && first + 1 < argc) {
             try {
                 const ClientPoint centre = StoredCentre(StoredMainForm(), argv[++first]);
@@ -163,6 +201,11 @@ int main(int argc, char** argv) {
             const std::vector<unsigned long> windows = TopLevelWindowsOf(display, pid);
             if (!windows.empty()) window = windows.front();
             if (window != 0) windowMs = static_cast<double>(NowNs(CLOCK_BOOTTIME) - spawnNs) / 1e6;
+            if (window != 0 && resize) {
+                XResizeWindow(display, window, static_cast<unsigned>(resize->width),
+                              static_cast<unsigned>(resize->height));
+                XFlush(display);
+            }
         } else if (press && !input) {
             // A moment for the toolkit to take its first events before the press.
             SleepMs(200);

@@ -4,11 +4,14 @@
 #include <cstdlib>
 #include <optional>
 
-// A duration in seconds: a whole word that strtod reads as a number of zero or more; nothing
-// for anything else (an empty word, trailing characters, a negative number, NaN).
-inline std::optional<double> ParseSeconds(const char* text) {
+// A number of zero or more: a whole word that strtod reads; nothing for anything else (an empty
+// word, trailing characters, a negative number, NaN).
+inline std::optional<double> ParseNonNegative(const char* text) {
     char* end = nullptr;
-    const double seconds = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !(seconds >= 0)) return std::nullopt;
-    return seconds;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(value >= 0)) return std::nullopt;
+    return value;
 }
+
+// A duration in seconds.
+inline std::optional<double> ParseSeconds(const char* text) { return ParseNonNegative(text); }

@@ -3,13 +3,17 @@
  *
  *   pid comm start swaps failed first_swap_ms last_swap_ms wall_ms
  *   cpu_first_swap_ms cpu_last_swap_ms cpu_user_ms cpu_sys_ms maxrss_kib
+ *   sample_ms pss_kib private_dirty_kib
  *
  * Every *_ms time is counted from the process start: the CLOCK_BOOTTIME value in
  * $SWAP_COUNTER_START_NS when a launcher put it there just before exec (start=launcher),
  * otherwise the start time in /proc/self/stat (start=proc, 1/CLK_TCK resolution), otherwise
  * this library's constructor (start=constructor). cpu_*_swap_ms are the process CPU time
  * (all threads) right after the first and the last successful swap; cpu_user_ms, cpu_sys_ms
- * and maxrss_kib come from getrusage(RUSAGE_SELF) at exit.
+ * and maxrss_kib come from getrusage(RUSAGE_SELF) at exit. pss_kib and private_dirty_kib are
+ * the process's proportional set size and its private dirty memory (/proc/self/smaps_rollup),
+ * read right after the first swap at or after $SWAP_COUNTER_SAMPLE_MS from the start (default
+ * 4000), when the start is over and the frames run, or else at exit; sample_ms says when.
  *
  * The line is written by a destructor, so it is there after a normal exit (return from main,
  * exit()); a process killed by a signal it does not handle leaves none. */
@@ -37,6 +41,11 @@ static long long firstSwapNs = -1;
 static long long lastSwapNs = -1;
 static long long firstSwapCpuNs = -1;
 static long long lastSwapCpuNs = -1;
+
+static long long sampleAfterNs = 4000LL * 1000000LL;
+static long long sampleNs = -1;
+static long pssKib = -1;
+static long privateDirtyKib = -1;
 
 static long long NowNs(clockid_t clock) {
     struct timespec t;
@@ -70,6 +79,23 @@ static long long ProcStartNs(void) {
     return (long long)(ticks * (1000000000ULL / (unsigned long long)perSecond));
 }
 
+/* Pss and Private_Dirty of /proc/self/smaps_rollup, in KiB, and when they were read. */
+static void SampleMemory(long long now) {
+    char text[4096];
+    const int fd = open("/proc/self/smaps_rollup", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    const ssize_t length = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (length <= 0) return;
+    text[length] = '\0';
+    const char* pss = strstr(text, "\nPss:");
+    const char* dirty = strstr(text, "\nPrivate_Dirty:");
+    if (pss == NULL || dirty == NULL) return;
+    pssKib = strtol(pss + strlen("\nPss:"), NULL, 10);
+    privateDirtyKib = strtol(dirty + strlen("\nPrivate_Dirty:"), NULL, 10);
+    sampleNs = now;
+}
+
 __attribute__((constructor)) static void SwapCounterStart(void) {
     const long long now = NowNs(CLOCK_BOOTTIME);
     startNs = now;
@@ -85,6 +111,12 @@ __attribute__((constructor)) static void SwapCounterStart(void) {
             startNs = fromProc;
             startSource = "proc";
         }
+    }
+    const char* sampleAt = getenv("SWAP_COUNTER_SAMPLE_MS");
+    if (sampleAt != NULL) {
+        char* sampleEnd = NULL;
+        const long long ms = strtoll(sampleAt, &sampleEnd, 10);
+        if (sampleEnd != sampleAt && *sampleEnd == '\0' && ms >= 0) sampleAfterNs = ms * 1000000LL;
     }
     const char* path = getenv("SWAP_COUNTER_OUT");
     if (path && strlen(path) < sizeof outputPath) strcpy(outputPath, path);
@@ -112,6 +144,7 @@ EGLBoolean eglSwapBuffers(EGLDisplay display, EGLSurface surface) {
     lastSwapNs = now;
     lastSwapCpuNs = cpu;
     ++swaps;
+    if (sampleNs < 0 && now - startNs >= sampleAfterNs) SampleMemory(NowNs(CLOCK_BOOTTIME));
     return shown;
 }
 
@@ -127,6 +160,7 @@ __attribute__((destructor)) static void SwapCounterReport(void) {
     struct rusage usage;
     memset(&usage, 0, sizeof usage);
     getrusage(RUSAGE_SELF, &usage);
+    if (sampleNs < 0) SampleMemory(now);
 
     char comm[64] = "?";
     const int commFd = open("/proc/self/comm", O_RDONLY | O_CLOEXEC);
@@ -143,11 +177,12 @@ __attribute__((destructor)) static void SwapCounterReport(void) {
         line, sizeof line,
         "pid=%d comm=%s start=%s swaps=%llu failed=%llu first_swap_ms=%.3f last_swap_ms=%.3f "
         "wall_ms=%.3f cpu_first_swap_ms=%.3f cpu_last_swap_ms=%.3f cpu_user_ms=%.3f "
-        "cpu_sys_ms=%.3f maxrss_kib=%ld\n",
+        "cpu_sys_ms=%.3f maxrss_kib=%ld sample_ms=%.3f pss_kib=%ld private_dirty_kib=%ld\n",
         (int)getpid(), comm, startSource, swaps, failedSwaps,
         firstSwapNs < 0 ? -1.0 : SinceStartMs(firstSwapNs),
         lastSwapNs < 0 ? -1.0 : SinceStartMs(lastSwapNs), SinceStartMs(now), Ms(firstSwapCpuNs),
-        Ms(lastSwapCpuNs), TimevalMs(usage.ru_utime), TimevalMs(usage.ru_stime), usage.ru_maxrss);
+        Ms(lastSwapCpuNs), TimevalMs(usage.ru_utime), TimevalMs(usage.ru_stime), usage.ru_maxrss,
+        SinceStartMs(sampleNs), pssKib, privateDirtyKib);
     if (length <= 0 || (size_t)length >= sizeof line) return;
     const int fd = open(outputPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return;

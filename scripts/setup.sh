@@ -41,13 +41,14 @@ configure_and_build() {
 }
 
 # Starts a virtual X screen when there is no display, and stops it when the script ends.
+# XVFB_SCREEN overrides the virtual screen's size and depth (default 1600x1400x24).
 ensure_display() {
     [ -n "${DISPLAY:-}" ] && return 0
     local n=99
     while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
     # -noreset: a server whose last client leaves resets itself and meanwhile turns new
     # clients away, which a program started at that moment would take for no display.
-    Xvfb ":$n" -screen 0 1600x1400x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 "${XVFB_SCREEN:-1600x1400x24}" -nolisten tcp -noreset >/dev/null 2>&1 &
     XVFB_PID=$!
     trap 'kill "$XVFB_PID" 2>/dev/null' EXIT
     export DISPLAY=":$n"
