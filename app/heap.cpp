@@ -12,4 +12,10 @@ void SetUpHeap() {
     // later size fits, and the heap grows with every such series.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     mallopt(M_TRIM_THRESHOLD, 32 << 20);
+    // One heap for every thread. A thread of its own gets a heap of its own by default; the
+    // driver's start and the toolkit's helper threads would each keep theirs, with their own
+    // free space and holes, for allocations that are mostly made once. The threads that run
+    // for the whole program (the renderer's rasterisers, the toolkit's event reader) allocate
+    // little, so sharing the one heap costs them nothing that shows.
+    mallopt(M_ARENA_MAX, 1);
 }
