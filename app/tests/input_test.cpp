@@ -6,6 +6,8 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <string>
+
 #include "app/tests/gui_test_support.h"
 #include "orbit/number_format.h"
 #include "orbit/orbit.h"
@@ -256,7 +258,7 @@ TEST_F(InputTest, TenNotchesWithTheLeftButtonReadTwentyTwo) {
     EXPECT_EQ(form->Label4->text(), "0.00, 0.00, 22.00");
 }
 
-TEST_F(InputTest, WheelWithoutAHeldButtonOrWithoutADeltaChangesNothing) {
+TEST_F(InputTest, WheelWithoutAHeldButtonChangesNothing) {
     Move(form->Panel1, {300, 200});
     Settle();
     x.Notch(XInput::WheelAway);
@@ -264,13 +266,58 @@ TEST_F(InputTest, WheelWithoutAHeldButtonOrWithoutADeltaChangesNothing) {
     Settle();
     EXPECT_EQ(SceneState.CameraRadius, 20);
     EXPECT_EQ(SceneState.LightRadius, 20);
+}
 
-    // A wheel event that carries no vertical turn (a horizontal wheel, say).
-    QWheelEvent flat(QPointF(10, 10), form->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(120, 0),
-                     Qt::LeftButton | Qt::RightButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(form->Panel1, &flat);
-    EXPECT_EQ(SceneState.CameraRadius, 20);
-    EXPECT_EQ(SceneState.LightRadius, 20);
+// Counts the wheel events with a sideways turn that reach one widget.
+class SidewaysWheelCount : public QObject {
+public:
+    explicit SidewaysWheelCount(QObject* receiver) : receiver_(receiver) {
+        qApp->installEventFilter(this);
+    }
+    ~SidewaysWheelCount() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == receiver_ && event->type() == QEvent::Wheel &&
+            static_cast<QWheelEvent*>(event)->angleDelta().x() != 0)
+            ++count;
+        return false;
+    }
+
+private:
+    QObject* receiver_;
+};
+
+// A horizontal wheel (X buttons 6 and 7, a tilt wheel or a sideways swipe) turns no vertical
+// notch: with both mouse buttons held over the view, its notches reach the window and change
+// neither radius.
+TEST_F(InputTest, AHorizontalWheelWithBothButtonsHeldChangesNoRadius) {
+    SidewaysWheelCount arrived(form.get());
+    PressOverTheView({300, 200}, {XInput::Left, XInput::Right});
+    // Three notches one way, then three the other: each way on its own, so that steps in
+    // opposite directions cannot cancel out.
+    for (int button : {6, 7}) {
+        SCOPED_TRACE("X button " + std::to_string(button));
+        const int before = arrived.count;
+        for (int i = 0; i < 3; ++i) {
+            x.SetButton(button, true);
+            x.SetButton(button, false);
+        }
+        ASSERT_TRUE(WaitFor([&] { return arrived.count == before + 3; }))
+            << "the sideways notches did not reach the window: " << arrived.count - before
+            << " of 3";
+        Settle();
+        EXPECT_EQ(SceneState.CameraRadius, 20);
+        EXPECT_EQ(SceneState.LightRadius, 20);
+    }
+    // and a vertical notch with the same buttons held still counts
+    x.Notch(XInput::WheelAway);
+    Settle();
+    x.Release(XInput::Left);
+    x.Release(XInput::Right);
+    EXPECT_EQ(SceneState.CameraRadius, 20.2000008f);
+    EXPECT_EQ(SceneState.LightRadius, 20.3500004f);
 }
 
 TEST_F(InputTest, WheelTowardTheUserStopsAtTheFloors) {
