@@ -32,9 +32,21 @@ protected:
     static void SetUpTestSuite() {
         form = MakeForm1().release();
         // Smaller than the output at either scale: the kiosk shell places a window by the size
-        // of its first picture, and gives it the whole output natively; through XWayland the
-        // window keeps this size, centred on the output.
+        // of its first picture and then gives it the whole output (through XWayland, the
+        // output less weston's frame around it).
         form->resize(480, 420);
+        if (viaXWayland) {
+            // The form's native window came into being at the stored size, and Qt passes a
+            // new size of a hidden window on to the X server only as it shows it: weston may
+            // then see the stored size first, centre the window by it and leave it there at
+            // the output's size, its lower part below the output, out of the pointer's reach.
+            // The X server has the size before the window is mapped.
+            form->windowHandle()->resize(form->size());
+            ASSERT_TRUE(WaitFor([] {
+                const XInput::Geometry g = xwayland->WindowGeometry(form->winId());
+                return QSize(g.width, g.height) == form->size();
+            }));
+        }
         form->show();
         ASSERT_TRUE(
             WaitFor([] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
@@ -51,6 +63,12 @@ protected:
                 Pump(50);
                 return steady >= 4;
             }));
+            const XInput::Geometry g = xwayland->WindowGeometry(form->winId());
+            ASSERT_TRUE(QRect(0, 0, OutputSize(compositor->Scale()).width(),
+                              OutputSize(compositor->Scale()).height())
+                            .contains(QRect(g.x, g.y, g.width, g.height)))
+                << "the window lies partly off the output: " << g.x << "," << g.y << " " << g.width
+                << "x" << g.height;
         } else {
             ASSERT_TRUE(WaitFor([] { return FillsTheOutput(); }, 5000))
                 << "the window does not cover the output";
@@ -200,6 +218,19 @@ TEST_F(WaylandTest, TheFirstFrameAfterAResizeHasTheNewSize) {
     form->Timer1->SetEnabled(true);
 }
 
+// A move lands on the view at the point it is aimed at, in the view's logical pixels, although
+// the outer pointer lay on weston's window already as weston came up (see main).
+TEST_F(WaylandTest, AMoveReachesTheViewAtThePointAimedAt) {
+    for (QPoint p : {QPoint(37, 41), QPoint(203, 117)}) {
+        MoveOnto(form->Panel1, p);
+        EXPECT_TRUE(WaitFor([&] {
+            return SceneState.LastMouseX == p.x() && SceneState.LastMouseY == p.y();
+        })) << "aimed at "
+            << p.x() << "," << p.y() << ", the view saw " << SceneState.LastMouseX << ","
+            << SceneState.LastMouseY;
+    }
+}
+
 TEST_F(WaylandTest, LeftDragOfTwentyFiveTurnsTheCameraTo2_5) {
     MoveOnto(form->Panel1, {100, 150});
     compositor->SetButton(1, true);
@@ -212,10 +243,7 @@ TEST_F(WaylandTest, LeftDragOfTwentyFiveTurnsTheCameraTo2_5) {
     EXPECT_EQ(form->Label4->text(), "12.00, 0.00, -16.00");
 }
 
-// Off for now: under weston the right press on the button reaches it only some of the time
-// (never when the pointer came onto the button in two moves), natively and through XWayland
-// alike, while the drags and the wheel over the view always arrive. Not understood yet.
-TEST_F(WaylandTest, DISABLED_ARightPressOnAHoldButtonReleasedOverTheViewClearsItsFlag) {
+TEST_F(WaylandTest, ARightPressOnAHoldButtonReleasedOverTheViewClearsItsFlag) {
     MoveOnto(form->Button12, {25, 25});
     compositor->SetButton(3, true);
     ASSERT_TRUE(WaitFor([] { return SceneState.LightZoomInHeld; }, 5000));
@@ -256,6 +284,12 @@ int main(int argc, char** argv) {
     // An output that holds the window whole at either scale, on the outer screen.
     options.width = OutputSize(options.scale).width();
     options.height = OutputSize(options.scale).height();
+    {
+        // Where an earlier test may have left the pointer: on the spot of the outer screen
+        // where weston's window comes up (at its top left, with no window manager there).
+        XInput outer;
+        outer.MoveTo(200, 200);
+    }
     Weston weston(options);
     if (!weston.Started()) {
         fprintf(stderr, "weston did not start:\n%s\n", weston.Log().c_str());

@@ -102,6 +102,26 @@ Weston::Weston(const Options& options) : options_(options), outer_(OpenTestDispl
         });
     }
     if (started_) started_ = Poll(10000, [&] { return FindWestonWindow(outer_, origin_); });
+    if (started_) AlignPointer();
+}
+
+void Weston::AlignPointer() {
+    // weston's X11 backend moves its own pointer by the distance between two motions on its
+    // window, and takes the absolute position only when the pointer enters the window. When
+    // the outer pointer already lies on the window as weston comes up (where an earlier test
+    // left it), weston's pointer can start elsewhere and stay off by the difference, so that
+    // every move lands beside its target. Leaving the window and entering it again puts the
+    // two in step.
+    const QSize size = QSize(options_.width, options_.height) * options_.scale;
+    const Screen* screen = DefaultScreenOfDisplay(outer_);
+    // Beside the window on the right, or below it where it is as wide as the screen.
+    QPoint outside = origin_ + QPoint(size.width() + 8, 0);
+    if (outside.x() >= WidthOfScreen(screen)) outside = origin_ + QPoint(0, size.height() + 8);
+    for (QPoint at : {outside, origin_ + QPoint(size.width() / 2, size.height() / 2)}) {
+        XTestFakeMotionEvent(outer_, -1, at.x(), at.y(), CurrentTime);
+        XSync(outer_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 Weston::~Weston() {

@@ -49,6 +49,8 @@ public:
     void Notch(int wheelButton) const;
 
 private:
+    void AlignPointer();
+
     Options options_;
     bool started_ = false;
     pid_t pid_ = -1;
