@@ -14,7 +14,7 @@ struct PanelDeviceContext {
     _XDisplay* xDisplay = nullptr;
     unsigned long xWindow = 0;
     // Wayland: the display and the panel's surface, the EGL window made on it by
-    // SetPixelFormat, and the size in device pixels that its buffers take.
+    // SetPixelFormat. On both, the last size in device pixels that the buffers were to take.
     wl_display* wlDisplay = nullptr;
     wl_surface* wlSurface = nullptr;
     wl_egl_window* wlWindow = nullptr;
@@ -24,6 +24,8 @@ struct PanelDeviceContext {
     // Both set by SetPixelFormat, once.
     EGLConfig config = nullptr;
     EGLSurface surface = EGL_NO_SURFACE;
+    // Set by the first SwapBuffers that shows a frame.
+    bool frameShown = false;
 
     bool OnWayland() const { return wlDisplay != nullptr; }
 };

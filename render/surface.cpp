@@ -198,7 +198,8 @@ void DeleteRenderContext(PanelDCHandle dc, RenderContextHandle rc) {
 }
 
 void SwapBuffers(PanelDCHandle dc) {
-    if (HasEgl(dc) && dc->surface != EGL_NO_SURFACE) eglSwapBuffers(dc->eglDisplay, dc->surface);
+    if (HasEgl(dc) && dc->surface != EGL_NO_SURFACE && eglSwapBuffers(dc->eglDisplay, dc->surface))
+        dc->frameShown = true;
 }
 
 EGLDisplay InitializePlatformDisplay(EGLenum platform, EGLenum platformExt, void* native) {

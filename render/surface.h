@@ -12,8 +12,8 @@ PanelDCHandle GetDC(void* xDisplay, unsigned long xWindow);
 // Takes the drawing surface of a native Wayland surface (wlDisplay is a wl_display*, wlSurface
 // a wl_surface*) whose buffers are width x height device pixels. Never fails, like GetDC.
 PanelDCHandle GetWaylandDC(void* wlDisplay, void* wlSurface, int width, int height);
-// The panel's window has a new size in device pixels. On Wayland the surface's buffers take it
-// from the next frame on; an X11 window's buffers follow the window by themselves. Accepts
+// The panel's window has a new size in device pixels: the surface's buffers take it from the
+// next frame on, on X11 and on Wayland, the first frame after the set-up included. Accepts
 // nullptr.
 void ResizeDC(PanelDCHandle dc, int width, int height);
 // Gives back the surface and everything the set-up took for it; accepts nullptr.

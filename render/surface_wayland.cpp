@@ -88,9 +88,23 @@ PanelDCHandle GetWaylandDC(void* wlDisplay, void* wlSurface, int width, int heig
 }
 
 void ResizeDC(PanelDCHandle dc, int width, int height) {
-    if (dc == nullptr || !dc->OnWayland()) return;  // an X11 window's buffers follow it
+    if (dc == nullptr || width <= 0 || height <= 0) return;  // no buffer has no size
+    const int heldWidth = dc->width, heldHeight = dc->height;
     dc->width = width;
     dc->height = height;
-    if (dc->wlWindow == nullptr || width <= 0 || height <= 0) return;
-    wl_egl_window_resize(dc->wlWindow, width, height, 0, 0);
+    if (dc->OnWayland()) {
+        if (dc->wlWindow == nullptr) return;
+        wl_egl_window_resize(dc->wlWindow, width, height, 0, 0);
+    }
+    // A frame is drawn into the buffer that the surface took when drawing on it began, at the
+    // size the window had then, and keeps it to its swap; after a swap the next frame takes
+    // the window's size anew. Before the first swap, though, the set-up's own GL calls have
+    // taken a buffer already, and the first frame after the window came up at its real size
+    // would be drawn into that one: natively the picture lay off the small buffer, and through
+    // XWayland it sat in the buffer's corner of the view. A swap gives that buffer back before
+    // the first frame, when it shows nothing yet.
+    if (!dc->frameShown && dc->surface != EGL_NO_SURFACE &&
+        eglGetCurrentSurface(EGL_DRAW) == dc->surface && heldWidth > 0 &&
+        (width != heldWidth || height != heldHeight))
+        eglSwapBuffers(dc->eglDisplay, dc->surface);
 }

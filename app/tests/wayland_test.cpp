@@ -31,6 +31,8 @@ class WaylandTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         form = MakeForm1().release();
+        // No frame until the window has come up: then one, by hand (below).
+        form->Timer1->SetEnabled(false);
         // Smaller than the output at either scale: the kiosk shell places a window by the size
         // of its first picture and then gives it the whole output (through XWayland, the
         // output less weston's frame around it).
@@ -73,6 +75,14 @@ protected:
             ASSERT_TRUE(WaitFor([] { return FillsTheOutput(); }, 5000))
                 << "the window does not cover the output";
         }
+        form->Timer1Timer(form);
+        // weston 10 repaints for a subsurface's commit only once the subsurface has been
+        // shown on an output; its first picture waits for a repaint with another cause. A
+        // pointer move over the status strip is one.
+        compositor->MovePointerTo(OnOutput(form->Panel3, {300, 9}));
+        Pump(400);  // for the compositor to show it
+        firstFrame = new QImage(Shown());
+        form->Timer1->SetEnabled(true);
     }
     // Natively the window covers the whole output: the shell's background shows nowhere on
     // the output's edges.
@@ -86,6 +96,8 @@ protected:
         return true;
     }
     static void TearDownTestSuite() {
+        delete firstFrame;
+        firstFrame = nullptr;
         delete form;
         form = nullptr;
         Form1 = nullptr;
@@ -134,9 +146,11 @@ protected:
                                 ShownSize().height());
     }
     static TForm1* form;
+    static QImage* firstFrame;  // what the outer screen showed after the first frame
 };
 
 TForm1* WaylandTest::form = nullptr;
+QImage* WaylandTest::firstFrame = nullptr;
 
 // The yellow sphere centred in the view and round, the picture over the whole view.
 void ExpectCentredAndRound(const QImage& image, int inset = 0) {
@@ -179,11 +193,11 @@ TEST_F(WaylandTest, RunsOnTheExpectedPlatformAtTheOutputScale) {
     EXPECT_EQ(form->devicePixelRatioF(), viaXWayland ? 1.0 : compositor->Scale());
 }
 
+// The one frame drawn once the window has come up (and the shell has given it its size),
+// before any other.
 TEST_F(WaylandTest, TheFirstFrameIsCentredAndRound) {
-    // The picture as the window comes up, before any input.
-    const QImage image = Settled([] { return Shown(); });
-    ASSERT_FALSE(image.isNull()) << "the outer screen could not be read";
-    ExpectCentredAndRound(image, SmearedEdge());
+    ASSERT_FALSE(firstFrame->isNull()) << "the outer screen could not be read";
+    ExpectCentredAndRound(*firstFrame, SmearedEdge());
 }
 
 TEST_F(WaylandTest, AResizeOfTheViewKeepsItCentredAndRound) {
@@ -210,8 +224,7 @@ TEST_F(WaylandTest, TheFirstFrameAfterAResizeHasTheNewSize) {
         SCOPED_TRACE(grow);
         form->Panel2->resize(form->Panel2->width(), strip + grow);
         form->AlignControls();
-        Pump(100);
-        form->Timer1Timer(form);  // one frame
+        form->Timer1Timer(form);  // one frame, at once
         Pump(400);                // for the compositor to show it
         ExpectCentredAndRound(Shown(), SmearedEdge());
     }
