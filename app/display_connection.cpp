@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,31 @@ const char* WhyNot(int xcbError) {
     }
 }
 
+// The line that says the X connection was lost, once the watch has begun.
+std::string lostLine;
+std::atomic<bool> lostSaid{false};
+
+// Says that the connection was lost, once, and ends the program. Both the watch and Qt's own
+// reader notice a lost connection, each on a thread of its own, and Qt then prints a line of
+// its own and exits: whichever comes first writes the one line and ends the program, the other
+// waits for that end. Nothing of the program's state is worth more than ending now: write(2)
+// and _exit(2) need no lock that another thread might hold.
+[[noreturn]] void SayLostAndEnd() {
+    if (lostSaid.exchange(true))
+        for (;;) pause();
+    if (write(STDERR_FILENO, lostLine.data(), lostLine.size()) < 0) {
+    }
+    _exit(1);
+}
+
+QtMessageHandler handlerBeforeWatch = nullptr;
+
+void TakeQtConnectionLoss(QtMsgType type, const QMessageLogContext& context,
+                          const QString& message) {
+    if (message.startsWith(QLatin1String("The X11 connection broke"))) SayLostAndEnd();
+    if (handlerBeforeWatch) handlerBeforeWatch(type, context, message);
+}
+
 [[noreturn]] void NoDisplay(const std::string& what) {
     std::fprintf(stderr,
                  "%s: %s. Start %s from a desktop session, or set DISPLAY to a running X server "
@@ -58,7 +84,8 @@ const char* WhyNot(int xcbError) {
 // connection without ever returning to Qt's event handling, which is where Qt would notice),
 // so the watch itself says so and ends the process.
 struct DisplayConnection::Watcher {
-    Watcher(int xFd, std::string display) : stop(eventfd(0, EFD_CLOEXEC)), line(Line(display)) {
+    Watcher(int xFd, const std::string& display) : stop(eventfd(0, EFD_CLOEXEC)) {
+        lostLine = Line(display);
         thread = std::thread([this, xFd] { Run(xFd); });
     }
     ~Watcher() {
@@ -82,18 +109,11 @@ struct DisplayConnection::Watcher {
             if (ready < 0 || fds[1].revents != 0) return;
             // POLLNVAL: the descriptor is no longer open, so there is nothing left to watch.
             if (fds[0].revents & POLLNVAL) return;
-            if (fds[0].revents & (POLLHUP | POLLRDHUP | POLLERR)) {
-                // Nothing of the program's state is worth more than ending now: write(2) and
-                // _exit(2) need no lock that the program's thread might hold.
-                if (write(STDERR_FILENO, line.data(), line.size()) < 0) {
-                }
-                _exit(1);
-            }
+            if (fds[0].revents & (POLLHUP | POLLRDHUP | POLLERR)) SayLostAndEnd();
         }
     }
 
     int stop;
-    std::string line;
     std::thread thread;
 };
 
@@ -128,6 +148,7 @@ DisplayConnection::DisplayConnection(const char* programPath) {
 }
 
 DisplayConnection::~DisplayConnection() {
+    if (watcher_) qInstallMessageHandler(handlerBeforeWatch);
     watcher_.reset();
     if (check_) xcb_disconnect(check_);
 }
@@ -140,6 +161,7 @@ void DisplayConnection::Watch() {
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection) return;
     watcher_ = std::make_unique<Watcher>(xcb_get_file_descriptor(connection), DisplayName());
+    handlerBeforeWatch = qInstallMessageHandler(TakeQtConnectionLoss);
 }
 
 // ---- Qt that cannot start --------------------------------------------------------------
