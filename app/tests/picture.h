@@ -35,3 +35,15 @@ inline ::testing::AssertionResult CentredAndRound(const QImage& image) {
                << image.height();
     return ::testing::AssertionSuccess();
 }
+
+// Black at every corner, inset by that many pixels: the picture covers the whole view, nothing
+// of the toolkit or of what lies under the window shows there.
+inline ::testing::AssertionResult BlackToTheCorners(const QImage& image, int inset = 0) {
+    const int l = inset, t = inset, r = image.width() - 1 - inset, b = image.height() - 1 - inset;
+    for (QPoint corner : {QPoint(l, t), QPoint(r, t), QPoint(l, b), QPoint(r, b)})
+        if ((image.pixel(corner) & 0xffffff) != 0)
+            return ::testing::AssertionFailure()
+                   << "not black at " << corner.x() << "," << corner.y() << ": " << std::hex
+                   << (image.pixel(corner) & 0xffffff);
+    return ::testing::AssertionSuccess();
+}

@@ -9,8 +9,6 @@
 #include <QScreen>
 #include <QWindow>
 
-#include <cmath>
-
 #include "app/tests/gui_test_support.h"
 
 namespace {
@@ -49,11 +47,7 @@ TEST_F(ViewTest, TheFrameFillsThePanelCentredAtEveryScale) {
     ASSERT_GE(form->devicePixelRatioF(), 1.0);
 
     EXPECT_TRUE(CentredAndRound(image));
-    // Black to every corner: the picture covers the whole panel, nothing of the toolkit shows.
-    for (QPoint corner :
-         {QPoint(0, 0), QPoint(device.width() - 1, 0), QPoint(0, device.height() - 1),
-          QPoint(device.width() - 1, device.height() - 1)})
-        EXPECT_EQ(image.pixel(corner) & 0xffffff, 0u) << corner.x() << "," << corner.y();
+    EXPECT_TRUE(BlackToTheCorners(image));
 }
 
 TEST_F(ViewTest, TheToolkitNeverPaintsOverTheView) {

@@ -152,19 +152,11 @@ protected:
 TForm1* WaylandTest::form = nullptr;
 QImage* WaylandTest::firstFrame = nullptr;
 
-// The yellow sphere centred in the view and round, the picture over the whole view.
+// The yellow sphere centred in the view and round, the picture over the whole view (inset by
+// the pixels that an enlarged picture smears with its surroundings).
 void ExpectCentredAndRound(const QImage& image, int inset = 0) {
-    const QRect sphere = YellowBox(image);
-    ASSERT_FALSE(sphere.isEmpty()) << "no yellow sphere on the screen";
-    const QPointF centre = QRectF(sphere).center();
-    EXPECT_NEAR(centre.x(), image.width() / 2.0, 2.0);
-    EXPECT_NEAR(centre.y(), image.height() / 2.0, 2.0);
-    EXPECT_NEAR(sphere.width(), sphere.height(), 2) << "round";
-    // Black to every corner: the picture covers the whole view (inset by the pixels that an
-    // enlarged picture smears with its surroundings).
-    const int l = inset, t = inset, r = image.width() - 1 - inset, b = image.height() - 1 - inset;
-    for (QPoint corner : {QPoint(l, t), QPoint(r, t), QPoint(l, b), QPoint(r, b)})
-        EXPECT_EQ(image.pixel(corner) & 0xffffff, 0u) << corner.x() << "," << corner.y();
+    EXPECT_TRUE(CentredAndRound(image));
+    EXPECT_TRUE(BlackToTheCorners(image, inset));
 }
 
 // The picture as it shows once it is centred and round, or as it shows after a few seconds
