@@ -4,6 +4,8 @@
 
 #include <EGL/egl.h>
 
+#include <vector>
+
 struct _XDisplay;
 struct wl_display;
 struct wl_surface;
@@ -33,6 +35,10 @@ struct PanelDeviceContext {
 // The EGL display of a native display on a platform (EGL 1.5, or the EXT extension below it),
 // initialised; EGL_NO_DISPLAY when there is none (surface.cpp).
 EGLDisplay InitializePlatformDisplay(EGLenum platform, EGLenum platformExt, void* native);
+
+// The configs that match a request, closest first as EGL sorts them; none on an error
+// (surface.cpp).
+std::vector<EGLConfig> MatchingConfigs(EGLDisplay display, const EGLint* request);
 
 // The closest config of the panel's request (surface.cpp) that a window of this X visual can
 // show; nullptr when there is none.

@@ -127,17 +127,18 @@ int ChoosePixelFormat(PanelDCHandle dc) {
     return config != nullptr ? PixelFormatOf(dc->eglDisplay, config) : 0;
 }
 
-EGLConfig ClosestPanelConfig(EGLDisplay display, unsigned long visual) {
+std::vector<EGLConfig> MatchingConfigs(EGLDisplay display, const EGLint* request) {
     EGLint count = 0;
-    if (!eglChooseConfig(display, PanelConfigRequest, nullptr, 0, &count) || count <= 0)
-        return nullptr;
+    if (!eglChooseConfig(display, request, nullptr, 0, &count) || count <= 0) return {};
     std::vector<EGLConfig> matches(static_cast<size_t>(count));
-    if (!eglChooseConfig(display, PanelConfigRequest, matches.data(), count, &count))
-        return nullptr;
+    if (!eglChooseConfig(display, request, matches.data(), count, &count)) return {};
     matches.resize(static_cast<size_t>(count));
+    return matches;
+}
 
+EGLConfig ClosestPanelConfig(EGLDisplay display, unsigned long visual) {
     // The closest match the window can show; its other attributes are EGL's choice.
-    for (EGLConfig config : matches)
+    for (EGLConfig config : MatchingConfigs(display, PanelConfigRequest))
         if (ConfigVisualIs(display, config, visual)) return config;
     return nullptr;
 }

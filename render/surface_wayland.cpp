@@ -42,16 +42,9 @@ EGLDisplay InitializeWaylandEgl(wl_display* display) {
 }
 
 EGLConfig ChooseWaylandConfig(EGLDisplay display) {
-    EGLint count = 0;
-    if (!eglChooseConfig(display, WaylandConfigRequest, nullptr, 0, &count) || count <= 0)
-        return nullptr;
-    std::vector<EGLConfig> matches(static_cast<size_t>(count));
-    if (!eglChooseConfig(display, WaylandConfigRequest, matches.data(), count, &count))
-        return nullptr;
-    matches.resize(static_cast<size_t>(count));
     // The closest of the exact 8-8-8 configs without alpha; within them EGL's order puts the
     // fewest depth bits first.
-    for (EGLConfig config : matches)
+    for (EGLConfig config : MatchingConfigs(display, WaylandConfigRequest))
         if (Attribute(display, config, EGL_RED_SIZE) == 8 &&
             Attribute(display, config, EGL_GREEN_SIZE) == 8 &&
             Attribute(display, config, EGL_BLUE_SIZE) == 8 &&
