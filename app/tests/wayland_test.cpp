@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QWindow>
 
-#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -166,11 +165,7 @@ QImage Settled(const std::function<QImage()>& shown) {
     WaitFor(
         [&] {
             image = shown();
-            const QRect sphere = YellowBox(image);
-            const QPointF centre = QRectF(sphere).center();
-            return !sphere.isEmpty() && std::abs(centre.x() - image.width() / 2.0) <= 2 &&
-                   std::abs(centre.y() - image.height() / 2.0) <= 2 &&
-                   (image.pixel(0, 0) & 0xffffff) == 0;
+            return CentredAndRound(image) && (image.pixel(0, 0) & 0xffffff) == 0;
         },
         5000);
     return image;
