@@ -4,10 +4,12 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <atomic>
@@ -18,9 +20,21 @@
 #include <string>
 #include <thread>
 
+extern "C" xcb_shm_query_version_reply_t* xcb_shm_query_version_reply(
+    xcb_connection_t* connection, xcb_shm_query_version_cookie_t cookie,
+    xcb_generic_error_t** error);
+
 namespace {
 
 std::string programName = "orbitview";
+
+// Whether the program's own xcb_shm_query_version_reply is the one that Qt's platform plugin
+// binds to: the program exports it (the link option of app/CMakeLists.txt), and the program
+// comes first wherever a library looks a symbol up.
+bool AnswersShmVersion() {
+    return dlsym(RTLD_DEFAULT, "xcb_shm_query_version_reply") ==
+           reinterpret_cast<void*>(&xcb_shm_query_version_reply);
+}
 
 std::string DisplayName() {
     const char* display = std::getenv("DISPLAY");
@@ -134,17 +148,10 @@ DisplayConnection::DisplayConnection(const char* programPath) {
     // The connection stays open until Qt has its own: an X server whose last client leaves
     // resets itself, and turns away whoever connects in the meantime.
 
-    // Qt's X11 backing store takes a new shared-memory segment from the server on every
-    // resize of a window, as a file descriptor that comes with the reply. When the program
-    // has fallen behind the server's output (a storm of input), the server sends that
-    // descriptor with the oldest bytes it still has to send, long before the reply itself;
-    // libxcb then takes it for a descriptor nobody asked for, closes it and shuts the
-    // connection (XCB_CONN_CLOSED_FDPASSING_FAILED, "The X11 connection broke (error 7)"),
-    // or loses it while reading a long event ("failed to mmap segment from X server (9: Bad
-    // file descriptor)") and waits for it for ever. Without shared memory the images go
-    // through the connection itself: only what Qt paints (buttons, labels) travels that way,
-    // never the view, whose frames come from the GL driver.
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+    // Where this program does not answer Qt's MIT-SHM version query itself (see the end of
+    // this file), the window's image goes through the connection instead of shared memory.
+    if (!AnswersShmVersion() && !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
 DisplayConnection::~DisplayConnection() {
@@ -195,3 +202,42 @@ DisplayConnection::StartGuard::StartGuard() {
 }
 
 DisplayConnection::StartGuard::~StartGuard() { qInstallMessageHandler(previousHandler); }
+
+// ---- The window's image in shared memory that no descriptor brings ----------------------
+
+// Qt's X11 backing store keeps each window's image in memory shared with the server. From a
+// server that offers MIT-SHM 1.2 it takes a new segment on every resize of a window as a file
+// descriptor that comes with the reply. When the program has fallen behind the server's output
+// (a storm of input), the server sends that descriptor with the oldest bytes it still has to
+// send, long before the reply itself; libxcb then takes it for a descriptor nobody asked for,
+// closes it and shuts the connection (XCB_CONN_CLOSED_FDPASSING_FAILED, "The X11 connection
+// broke (error 7)"), or loses it while reading a long event ("failed to mmap segment from X
+// server (9: Bad file descriptor)") and waits for it for ever. Below 1.2 Qt makes the segment
+// itself (System V shared memory) and only names it in a request: nothing but bytes travels.
+// So the program answers Qt's version query with the server's own reply, 1.1 at most. Qt still
+// tries a segment with the server first and goes without shared memory where the server
+// cannot attach it (a display on another machine or in another IPC namespace).
+extern "C" xcb_shm_query_version_reply_t* xcb_shm_query_version_reply(
+    xcb_connection_t* connection, xcb_shm_query_version_cookie_t cookie,
+    xcb_generic_error_t** error) {
+    using Reply =
+        xcb_shm_query_version_reply_t* (*)(xcb_connection_t*, xcb_shm_query_version_cookie_t,
+                                           xcb_generic_error_t**);
+    // Whoever calls this links libxcb-shm, so it is loaded.
+    static const Reply library = [] {
+        void* handle = dlopen("libxcb-shm.so.0", RTLD_LAZY | RTLD_NOLOAD);
+        return handle ? reinterpret_cast<Reply>(dlsym(handle, "xcb_shm_query_version_reply"))
+                      : nullptr;
+    }();
+    if (error) *error = nullptr;
+    if (!library) {
+        xcb_discard_reply(connection, cookie.sequence);
+        return nullptr;  // to Qt: no MIT-SHM
+    }
+    xcb_shm_query_version_reply_t* reply = library(connection, cookie, error);
+    if (reply && (reply->major_version > 1 || reply->minor_version >= 2)) {
+        reply->major_version = 1;
+        reply->minor_version = 1;
+    }
+    return reply;
+}

@@ -44,7 +44,7 @@ fi
 # unpacked beside the cross toolchain's do no harm).
 sysroot=$OUT/sysroot
 sysroot_packages="qt6-base-dev qt6-base-private-dev libgl-dev libegl-dev libglu1-mesa-dev
-    libx11-dev libxtst-dev libxcb1-dev libfontconfig-dev libwayland-dev"
+    libx11-dev libxtst-dev libxcb1-dev libxcb-shm0-dev libfontconfig-dev libwayland-dev"
 fetch_sysroot() {
     local state=$OUT/apt
     mkdir -p "$state/lists/partial" "$state/archives/partial" "$state/etc" "$sysroot"

@@ -3,9 +3,14 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/tests/picture.h"
 #include "app/tests/program_under_test.h"
@@ -79,6 +84,46 @@ TEST(Program, TheFirstFramesShowTheSceneCentredAndRound) {
         view = ViewOnScreen(display, window);
     } while (YellowBox(view).isEmpty() && std::chrono::steady_clock::now() < end);
     EXPECT_TRUE(CentredAndRound(view));
+    program.Close(window);
+    EXPECT_EQ(program.WaitForExit(), 0);
+    XCloseDisplay(display);
+}
+
+// The bytes of the program's mappings of System V shared memory, each one.
+std::vector<unsigned long> SharedSegments(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::vector<unsigned long> sizes;
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("/SYSV") == std::string::npos) continue;
+        unsigned long begin = 0, end = 0;
+        char dash = 0;
+        std::istringstream(line) >> std::hex >> begin >> dash >> end;
+        sizes.push_back(end - begin);
+    }
+    return sizes;
+}
+
+// The window's image lies in shared memory that the program made and the server attached by
+// its number: not a private copy that every repaint sends through the connection, nor a
+// segment that came over it as a descriptor.
+TEST(Program, KeepsTheWindowImageInSharedMemoryOfItsOwn) {
+    Display* display = OpenTestDisplay();
+    ASSERT_NE(display, nullptr);
+    ProgramUnderTest program(ORBITVIEW_PATH);
+    const unsigned long window = program.WaitForWindow(Caption());
+    ASSERT_NE(window, 0u);
+    XWindowAttributes attributes{};
+    ASSERT_NE(XGetWindowAttributes(display, window, &attributes), 0);
+    const unsigned long image = 4ul * static_cast<unsigned long>(attributes.width) *
+                                static_cast<unsigned long>(attributes.height);
+    std::vector<unsigned long> segments;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        segments = SharedSegments(program.Pid());
+    } while (segments.empty() && std::chrono::steady_clock::now() < end);
+    ASSERT_FALSE(segments.empty()) << "no System V shared memory in the program";
+    EXPECT_GE(*std::max_element(segments.begin(), segments.end()), image)
+        << "the window is " << attributes.width << "x" << attributes.height;
     program.Close(window);
     EXPECT_EQ(program.WaitForExit(), 0);
     XCloseDisplay(display);

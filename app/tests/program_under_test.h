@@ -32,6 +32,7 @@ public:
     void ReleaseButton(int button);
 
     std::string Stderr() const;
+    pid_t Pid() const { return pid_; }
 
     // The title of every distinct window of the program seen while waiting on it so far.
     std::vector<std::string> WindowsSeen() const;
