@@ -69,24 +69,39 @@ QImage ViewOnScreen(Display* display, unsigned long window) {
     return image;
 }
 
+// The program started on the test's display, its main window shown; closed at the end, when
+// it must end with status zero.
+class ShownProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display_ = OpenTestDisplay();
+        ASSERT_NE(display_, nullptr);
+        window_ = program_.WaitForWindow(Caption());
+        ASSERT_NE(window_, 0u) << "the main window did not appear";
+    }
+    void TearDown() override {
+        if (window_) {
+            program_.Close(window_);
+            EXPECT_EQ(program_.WaitForExit(), 0);
+        }
+        if (display_) XCloseDisplay(display_);
+    }
+
+    ProgramUnderTest program_{ORBITVIEW_PATH};
+    Display* display_ = nullptr;
+    unsigned long window_ = 0;
+};
+
 // The program's own start of the GL driver hands the view a context that has drawn already:
 // the first frames on the screen are the scene at the view's size and aspect, as every later
 // frame.
-TEST(Program, TheFirstFramesShowTheSceneCentredAndRound) {
-    Display* display = OpenTestDisplay();
-    ASSERT_NE(display, nullptr);
-    ProgramUnderTest program(ORBITVIEW_PATH);
-    const unsigned long window = program.WaitForWindow(Caption());
-    ASSERT_NE(window, 0u);
+TEST_F(ShownProgram, TheFirstFramesShowTheSceneCentredAndRound) {
     QImage view;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     do {
-        view = ViewOnScreen(display, window);
+        view = ViewOnScreen(display_, window_);
     } while (YellowBox(view).isEmpty() && std::chrono::steady_clock::now() < end);
     EXPECT_TRUE(CentredAndRound(view));
-    program.Close(window);
-    EXPECT_EQ(program.WaitForExit(), 0);
-    XCloseDisplay(display);
 }
 
 // The bytes of the program's mappings of System V shared memory, each one.
@@ -106,27 +121,19 @@ std::vector<unsigned long> SharedSegments(pid_t pid) {
 // The window's image lies in shared memory that the program made and the server attached by
 // its number: not a private copy that every repaint sends through the connection, nor a
 // segment that came over it as a descriptor.
-TEST(Program, KeepsTheWindowImageInSharedMemoryOfItsOwn) {
-    Display* display = OpenTestDisplay();
-    ASSERT_NE(display, nullptr);
-    ProgramUnderTest program(ORBITVIEW_PATH);
-    const unsigned long window = program.WaitForWindow(Caption());
-    ASSERT_NE(window, 0u);
+TEST_F(ShownProgram, KeepsTheWindowImageInSharedMemoryOfItsOwn) {
     XWindowAttributes attributes{};
-    ASSERT_NE(XGetWindowAttributes(display, window, &attributes), 0);
+    ASSERT_NE(XGetWindowAttributes(display_, window_, &attributes), 0);
     const unsigned long image = 4ul * static_cast<unsigned long>(attributes.width) *
                                 static_cast<unsigned long>(attributes.height);
     std::vector<unsigned long> segments;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     do {
-        segments = SharedSegments(program.Pid());
+        segments = SharedSegments(program_.Pid());
     } while (segments.empty() && std::chrono::steady_clock::now() < end);
     ASSERT_FALSE(segments.empty()) << "no System V shared memory in the program";
     EXPECT_GE(*std::max_element(segments.begin(), segments.end()), image)
         << "the window is " << attributes.width << "x" << attributes.height;
-    program.Close(window);
-    EXPECT_EQ(program.WaitForExit(), 0);
-    XCloseDisplay(display);
 }
 
 // The environment that a test adds for the program, with a library preloaded into it after
