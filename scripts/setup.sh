@@ -4,6 +4,13 @@
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 
+# at_exit COMMAND: runs COMMAND when the script ends, after those given before it.
+AT_EXIT=()
+at_exit() {
+    AT_EXIT+=("$1")
+    trap 'for command in "${AT_EXIT[@]}"; do eval "$command"; done' EXIT
+}
+
 install_missing_packages() {
     local wanted missing=()
     wanted=$(grep -v '^\s*#' "$ROOT/scripts/packages.txt" | grep -v '^\s*$')
@@ -50,7 +57,7 @@ ensure_display() {
     # clients away, which a program started at that moment would take for no display.
     Xvfb ":$n" -screen 0 "${XVFB_SCREEN:-1600x1400x24}" -nolisten tcp -noreset >/dev/null 2>&1 &
     XVFB_PID=$!
-    trap 'kill "$XVFB_PID" 2>/dev/null' EXIT
+    at_exit 'kill "$XVFB_PID" 2>/dev/null || true'
     export DISPLAY=":$n"
     for _ in $(seq 100); do
         [ -e "/tmp/.X11-unix/X$n" ] && return 0
@@ -71,4 +78,18 @@ check_format() {
     echo "Not formatted as .clang-format says (clang-format -i FILE... mends them):" >&2
     printf '  %s\n' "${unformatted[@]}" >&2
     return 1
+}
+
+# start_busy_loops N: N processes that keep the processors busy beside the tests, as other
+# builds on a shared machine do; each ends by itself after BUSY_SECONDS (default 3 hours), and
+# all of them end with the script.
+start_busy_loops() {
+    local n=$1 i
+    BUSY_PIDS=()
+    for ((i = 0; i < n; i++)); do
+        timeout "${BUSY_SECONDS:-10800}" sh -c 'while :; do :; done' &
+        BUSY_PIDS+=($!)
+    done
+    at_exit 'kill "${BUSY_PIDS[@]}" 2>/dev/null || true'
+    echo "== $n busy loops beside the tests"
 }
