@@ -42,8 +42,12 @@ public:
     void Resize(unsigned long window, int width, int height);
     // WM_DELETE_WINDOW, as a window manager's close box sends it.
     void RequestClose(unsigned long window);
+    // A client message to the window's own client, carrying the two numbers; it reaches that
+    // client after every event that the server made of what was sent before it.
+    void Mark(unsigned long window, long tag, long number);
 
 private:
     void Flush();
     _XDisplay* display_;
+    unsigned long markType_;
 };

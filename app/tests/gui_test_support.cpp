@@ -1,5 +1,55 @@
 #include "app/tests/gui_test_support.h"
 
+#include <qpa/qwindowsysteminterface.h>
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+#include "testsupport/x_input.h"
+
+namespace {
+
+// Takes the marks of Handled off the event queue and keeps the number of the last one.
+class MarkCatcher : public QAbstractNativeEventFilter {
+public:
+    static constexpr long Tag = 0x4d41524b;
+    MarkCatcher() { qApp->installNativeEventFilter(this); }
+    long last = 0;
+
+protected:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+        auto* client = reinterpret_cast<xcb_client_message_event_t*>(event);
+        if (client->format != 32 || static_cast<long>(client->data.data32[0]) != Tag) return false;
+        last = static_cast<long>(client->data.data32[1]);
+        return true;
+    }
+};
+
+}  // namespace
+
+bool Handled(XInput& input, QWidget* window, int milliseconds) {
+    // Kept for the whole run: the application object it filters for goes before statics do.
+    static auto* catcher = new MarkCatcher;
+    static long sent = 0;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return false;
+    xcb_connection_t* own = x11->connection();
+    std::free(xcb_get_input_focus_reply(own, xcb_get_input_focus(own), nullptr));
+    const long mark = ++sent;
+    input.Mark(window->window()->winId(), MarkCatcher::Tag, mark);
+    if (!WaitFor([&] { return catcher->last >= mark; }, milliseconds)) return false;
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QCoreApplication::sendPostedEvents();
+    return true;
+}
+
 void Pump(int milliseconds) {
     QElapsedTimer timer;
     timer.start();

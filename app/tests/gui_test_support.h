@@ -9,9 +9,10 @@
 
 #include "app/Unit1.h"
 
-// Runs the event loop until the condition holds or the time is up; true if it holds.
+// Runs the event loop until the condition holds or the time is up; true if it holds. The time
+// only ends a test that is stuck: a test waits for what it expects, however busy the machine.
 template <class Condition>
-bool WaitFor(Condition condition, int milliseconds = 3000) {
+bool WaitFor(Condition condition, int milliseconds = 20000) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
@@ -23,6 +24,17 @@ bool WaitFor(Condition condition, int milliseconds = 3000) {
 
 // Lets the event loop run for a while.
 void Pump(int milliseconds);
+
+class QWidget;
+class XInput;
+
+// Returns once this process has handled everything that the X server made of the requests sent
+// before: the toolkit's own connection does a round trip, so the server has taken its requests
+// (a window mapped or unmapped, a picture put); then a mark sent on the input's connection
+// comes back through the window's event queue after every event that those requests and the
+// input sent before made; and what those events queued in the toolkit is delivered. The
+// generous bound only ends a test that is stuck; false then.
+bool Handled(XInput& input, QWidget* window, int milliseconds = 30000);
 
 // Creates the main window from its description, as the program does, for one test.
 std::unique_ptr<TForm1> MakeForm1();

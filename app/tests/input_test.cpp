@@ -26,11 +26,11 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == form.get(); }));
         // Park the pointer over the status strip, away from every handler.
         Move(form->Panel3, {300, form->Panel3->height() / 2});
-        Pump(50);
+        Settle();
     }
     void TearDown() override {
         for (XInput::Button b : {XInput::Left, XInput::Middle, XInput::Right}) x.Release(b);
-        Pump(20);
+        Settle();
         form.reset();
         Form1 = nullptr;
     }
@@ -48,7 +48,11 @@ protected:
         for (XInput::Button b : buttons) x.Press(b);
         Settle();
     }
-    void Settle() { Pump(60); }  // long enough for the events and one step tick
+    // Returns once the window has handled everything sent to it so far, so that what a test
+    // checks next, present or absent, is the input's whole effect.
+    void Settle() {
+        ASSERT_TRUE(Handled(x, form.get())) << "the window never caught up with its input";
+    }
 
     // Waits for the next step tick to have run.
     bool NextTick() {
@@ -75,10 +79,10 @@ TEST_F(InputTest, LeftPressOnUpHoldsUntilReleasedAnywhere) {
     EXPECT_TRUE(SceneState.CameraUpHeld);
     x.Release(XInput::Left);
     ASSERT_TRUE(WaitFor([] { return !SceneState.CameraUpHeld; }));
-    Settle();
+    ASSERT_TRUE(NextTick());
     const float stopped = SceneState.CameraElevation;
-    Settle();
-    EXPECT_EQ(SceneState.CameraElevation, stopped);
+    ASSERT_TRUE(NextTick());
+    EXPECT_EQ(SceneState.CameraElevation, stopped) << "a step tick after the release moved it";
 }
 
 TEST_F(InputTest, RightOrMiddlePressReleasedOverTheViewStillEndsTheHold) {

@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include "app/tests/gui_test_support.h"
+#include "testsupport/x_input.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ protected:
         form->show();
         ASSERT_TRUE(
             WaitFor([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
-        Pump(400);  // frames and step ticks
+        ASSERT_TRUE(WaitFor([&] { return !YellowBox(Panel()).isEmpty(); }))
+            << "no frame reached the screen";
     }
     void TearDown() override {
         form.reset();
@@ -37,10 +39,17 @@ protected:
             .convertToFormat(QImage::Format_RGB32);
     }
 
+    XInput x;
     std::unique_ptr<TForm1> form;
 };
 
 TEST_F(ViewTest, TheFrameFillsThePanelCentredAtEveryScale) {
+    // The frames go to the server on a connection of the driver's, so what the screen shows
+    // is looked at until it is a whole frame of the panel's size.
+    WaitFor([&] {
+        const QImage shown = Panel();
+        return CentredAndRound(shown) && BlackToTheCorners(shown);
+    });
     const QImage image = Panel();
     const QSize device(form->Panel1->PixelWidth(), form->Panel1->PixelHeight());
     ASSERT_EQ(image.size(), device);
@@ -61,10 +70,9 @@ TEST_F(ViewTest, TheToolkitNeverPaintsOverTheView) {
     ASSERT_FALSE(showsFace(Panel()));
     // With the frames stopped, whatever asks the toolkit to paint the view shows through.
     form->Timer1->SetEnabled(false);
-    Pump(50);
     form->Panel1->update();
     form->Panel1->repaint();
-    Pump(100);
+    ASSERT_TRUE(Handled(x, form.get()));
     EXPECT_FALSE(showsFace(Panel())) << "after a repaint request";
 
     // Covered by another window and uncovered again: the expose brings no background of the
@@ -77,9 +85,11 @@ TEST_F(ViewTest, TheToolkitNeverPaintsOverTheView) {
     cover.setGeometry(QRect(form->Panel1->mapToGlobal(QPoint(20, 20)), QSize(200, 150)));
     cover.show();
     ASSERT_TRUE(WaitFor([&] { return cover.windowHandle() && cover.windowHandle()->isExposed(); }));
-    Pump(100);
+    ASSERT_TRUE(Handled(x, &cover));
+    ASSERT_TRUE(WaitFor([&] { return QColor(Panel().pixel(60, 60)) == QColor(255, 0, 255); }))
+        << "the cover never showed over the view";
     cover.hide();
-    Pump(100);
+    ASSERT_TRUE(Handled(x, form.get()));
     EXPECT_FALSE(showsFace(Panel())) << "after an expose";
 }
 
