@@ -26,16 +26,6 @@ namespace {
 // The main window's title: the caption its stored description gives it.
 const std::string& Caption() { return StoredMainForm().String("Caption"); }
 
-TEST(Program, ClosingTheWindowEndsItWithStatusZero) {
-    ProgramUnderTest program(ORBITVIEW_PATH);
-    const unsigned long window = program.WaitForWindow(Caption());
-    ASSERT_NE(window, 0u) << "the main window did not appear";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a few frames and ticks
-    EXPECT_TRUE(program.Running());
-    program.Close(window);
-    EXPECT_EQ(program.WaitForExit(), 0);
-}
-
 TEST(Program, ClosingRightAfterStartEndsItWithStatusZero) {
     ProgramUnderTest program(ORBITVIEW_PATH);
     const unsigned long window = program.WaitForWindow(Caption());
@@ -69,6 +59,17 @@ QImage ViewOnScreen(Display* display, unsigned long window) {
     return image;
 }
 
+// What the view shows once the program has drawn frames into it: a picture with the yellow
+// sphere, or the last one looked at when none came within the time.
+QImage ShownFrame(Display* display, unsigned long window) {
+    QImage view;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        view = ViewOnScreen(display, window);
+    } while (YellowBox(view).isEmpty() && std::chrono::steady_clock::now() < end);
+    return view;
+}
+
 // The program started on the test's display, its main window shown; closed at the end, when
 // it must end with status zero.
 class ShownProgram : public ::testing::Test {
@@ -96,12 +97,20 @@ protected:
 // the first frames on the screen are the scene at the view's size and aspect, as every later
 // frame.
 TEST_F(ShownProgram, TheFirstFramesShowTheSceneCentredAndRound) {
-    QImage view;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    do {
-        view = ViewOnScreen(display_, window_);
-    } while (YellowBox(view).isEmpty() && std::chrono::steady_clock::now() < end);
-    EXPECT_TRUE(CentredAndRound(view));
+    EXPECT_TRUE(CentredAndRound(ShownFrame(display_, window_)));
+}
+
+TEST(Program, ClosingTheWindowEndsItWithStatusZero) {
+    ProgramUnderTest program(ORBITVIEW_PATH);
+    const unsigned long window = program.WaitForWindow(Caption());
+    ASSERT_NE(window, 0u) << "the main window did not appear";
+    Display* display = OpenTestDisplay();
+    ASSERT_NE(display, nullptr);
+    EXPECT_FALSE(YellowBox(ShownFrame(display, window)).isEmpty()) << "no frame was shown";
+    XCloseDisplay(display);
+    EXPECT_TRUE(program.Running());
+    program.Close(window);
+    EXPECT_EQ(program.WaitForExit(), 0);
 }
 
 // The bytes of the program's mappings of System V shared memory, each one.
@@ -204,9 +213,19 @@ TEST_P(ClosingDuringInput, EndsItWithStatusZero) {
     ProgramUnderTest program(ORBITVIEW_PATH);
     const unsigned long window = program.WaitForWindow(Caption());
     ASSERT_NE(window, 0u);
+    Display* display = OpenTestDisplay();
+    ASSERT_NE(display, nullptr);
+    const QImage still = ShownFrame(display, window);
     program.PressButtonAt(window, at.x, at.y, c.button);
     program.MovePointerTo(window, at.x + 40, at.y - 30);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The close comes in the middle of the input: once the view shows that it took hold.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool took = false;
+    while (!(took = ViewOnScreen(display, window) != still) &&
+           std::chrono::steady_clock::now() < end) {
+    }
+    XCloseDisplay(display);
+    EXPECT_TRUE(took) << "the view never showed the input";
     program.Close(window);
     const int status = program.WaitForExit();
     program.ReleaseButton(c.button);
