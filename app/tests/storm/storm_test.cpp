@@ -17,8 +17,8 @@
 //   STORM_ROUNDS   how many rounds (3 by default)
 //   STORM_EVENTS   how many events a round (50000 by default)
 //   STORM_RATE     events a second (5000 by default; 0: as fast as the server takes them)
-//   STORM_GROWTH   how many KiB the memory may grow after the first round (5120 by default:
-//                  the heap still settles by a few MiB over the first rounds of resizes)
+//   STORM_GROWTH   how many KiB the heap in use may grow after the first round (5120 by
+//                  default: the heap still settles by a few MiB over the first rounds of resizes)
 //   STORM_SECONDS  a round stops early after this long (120 by default)
 //   STORM_LOG=1    prints every round trip's last events as they are sent
 //   STORM_SCRIPT   sends these events as one round instead, for replaying a short sequence:
@@ -33,7 +33,11 @@
 
 #include <EGL/egl.h>
 #include <GL/gl.h>
+#include <malloc.h>
 #include <xcb/xcb.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <array>
 #include <atomic>
@@ -60,12 +64,6 @@
 #include "testsupport/x_input.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kResidentSizeIsTheProgramsOwn = false;
-#else
-constexpr bool kResidentSizeIsTheProgramsOwn = true;
-#endif
 
 using namespace storm;
 using Clock = std::chrono::steady_clock;
@@ -109,6 +107,18 @@ Settings ReadSettings() {
             static_cast<int>(EnvNumber("STORM_SECONDS", 120, 1, 3600)),
             EnvNumber("STORM_LOG", 0, 0, 1) == 1 || scripted,
             scripted ? script : ""};
+}
+
+// The heap that this process has allocated and not freed, in KiB. Unlike the resident size it
+// does not keep the high-water mark of the input that was waiting in the toolkit's queues
+// while the loop lagged behind the storm, which is as long as the machine is busy.
+long HeapInUseKiB() {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<long>((heap.uordblks + heap.hblkhd) / 1024);
+#endif
 }
 
 // The resident memory of this process, in KiB.
@@ -270,6 +280,7 @@ struct Round {
     double seconds = 0;     // from its first event to its mark going out
     double lagSeconds = 0;  // from the mark going out to the program's loop taking it
     long residentKiB = 0;   // after the round, once the program has caught up
+    long heapKiB = 0;       // in use then
     QSize lastSize;         // the size the round last gave the window
 };
 
@@ -462,9 +473,11 @@ void Storm::Marked(int number) {
     guard_.Alive();
     guard_.Note("round " + std::to_string(number) + " taken by the loop; checking");
     // A few step ticks with nothing held, the last size's frames drawn, before anything is
-    // looked at.
-    Pump(300);
+    // looked at (Check says so if the timers no longer tick).
+    const int steps = steps_.ticks, frames = frames_.ticks;
+    WaitFor([&] { return steps_.ticks >= steps + 3 && frames_.ticks >= frames + 3; });
     round.residentKiB = ResidentKiB();
+    round.heapKiB = HeapInUseKiB();
     Check(round);
     done_.push_back(round);
     if (::testing::Test::HasFailure())
@@ -546,14 +559,10 @@ void Storm::Check(Round& round) {
         << "the viewport is not the view's size";
 
     // What the program holds after the first round is what a storm needs; later rounds of
-    // the same storm find it there and must not need more. Under AddressSanitizer the
-    // resident size counts the sanitizer's quarantine of freed blocks, not the program's
-    // needs, so it is reported but not held to the bound there.
-    if (!done_.empty() && !kResidentSizeIsTheProgramsOwn) {
-        std::printf("[  storm   ] memory not held to the bound under AddressSanitizer\n");
-    } else if (!done_.empty()) {
-        EXPECT_LE(round.residentKiB, done_.front().residentKiB + settings_.growthKiB)
-            << "the memory grew by " << round.residentKiB - done_.front().residentKiB
+    // the same storm find it there and must not need more.
+    if (!done_.empty()) {
+        EXPECT_LE(round.heapKiB, done_.front().heapKiB + settings_.growthKiB)
+            << "the heap in use grew by " << round.heapKiB - done_.front().heapKiB
             << " KiB since the first round (STORM_GROWTH allows " << settings_.growthKiB << ")";
     }
 
@@ -593,10 +602,12 @@ void Storm::Report() const {
         std::printf(
             "[  storm   ] round %zu: %zu events, %d resizes in %.1f s (%.0f a second); the loop "
             "took the "
-            "mark %.2f s after it went out; resident %ld KiB (%+ld KiB)\n",
+            "mark %.2f s after it went out; heap in use %ld KiB (%+ld KiB), resident %ld KiB "
+            "(%+ld KiB)\n",
             r + 1, round.events, round.resizes, round.seconds,
-            round.events / std::max(round.seconds, 1e-3), round.lagSeconds, round.residentKiB,
-            round.residentKiB - (r == 0 ? round.residentKiB : done_.front().residentKiB));
+            round.events / std::max(round.seconds, 1e-3), round.lagSeconds, round.heapKiB,
+            round.heapKiB - done_.front().heapKiB, round.residentKiB,
+            round.residentKiB - done_.front().residentKiB);
     }
     if (done_.size() < rounds_.size())
         std::printf("[  storm   ] %zu of %zu rounds were checked\n", done_.size(), rounds_.size());
