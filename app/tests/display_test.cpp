@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/tests/program_under_test.h"
+#include "testsupport/poll.h"
 
 namespace {
 
@@ -174,12 +175,20 @@ TEST(Display, ADisplayThatGoesAwaySaysSoInOneLineAndEndsWithStatusOne) {
 
         const auto gone = Clock::now();
         server.End(c.signal);
-        // Left alone, the program used to live on for 30 s and more; it ends within a
-        // second or so, and here it has ten.
-        const int status = WaitForEnd(program, 10000);
-        const double seconds = std::chrono::duration<double>(Clock::now() - gone).count();
-        std::printf("[  display ] %s: the program ended %.2f s after the server\n", c.what,
-                    seconds);
+        // Left alone, the program used to live on for 30 s and more; it notices at once and
+        // says so within a second or so, and here it has ten. Its end after that is the
+        // kernel's taking the process down, which took up to 9 s beside eight busy loops: the
+        // end is waited for with a bound that only ends a stuck test.
+        EXPECT_TRUE(Poll(10000, [&] {
+            return LinesOf(program.Stderr()).size() > saidBefore || !program.Running();
+        })) << "the program said nothing within 10 s of the server's end";
+        const double said = std::chrono::duration<double>(Clock::now() - gone).count();
+        const int status = WaitForEnd(program, 120000);
+        const double ended = std::chrono::duration<double>(Clock::now() - gone).count();
+        std::printf(
+            "[  display ] %s: the program said so %.2f s and ended %.2f s after the "
+            "server\n",
+            c.what, said, ended);
         EXPECT_EQ(status, 1) << "exit status (-1: still running)";
         const std::vector<std::string> lines = LinesOf(program.Stderr());
         ASSERT_EQ(lines.size(), saidBefore + 1) << "the program said:\n" << program.Stderr();
