@@ -39,6 +39,7 @@ need_tool dpkg-shlibdeps dpkg-dev
 need_tool lintian lintian
 need_tool readelf binutils
 need_tool hardening-check devscripts
+need_tool gdb gdb
 need_tool xwininfo x11-utils
 need_tool xprop x11-utils
 need_tool import imagemagick
@@ -264,6 +265,18 @@ if [ -f "$debug_file" ]; then
     [ "$debug_id" = "$build_id" ] || fail "the debug file's build-id is '$debug_id', the binary's $build_id"
     readelf --section-headers --wide "$debug_file" 2>/dev/null | grep -qE '\] \.debug_info[[:space:]]' \
         || fail "the debug file has no .debug_info"
+    # gdb finds the debug file by the build-id under a debug folder, as it does under
+    # /usr/lib/debug once the -dbgsym package is installed, and names the sources relative to
+    # the tree; without it, the stripped binary has no line of main.
+    if [ "$arch" = "$native" ]; then
+        lines=$(gdb -nx -batch -iex "set debug-file-directory $work/dbgsym/usr/lib/debug" \
+                    -ex "info line main" "$binary" 2>&1)
+        grep -qE '^Line [0-9]+ of "\./app/main\.cpp"' <<<"$lines" \
+            || fail "gdb finds no line of main with the debug symbols: $lines"
+        lines=$(gdb -nx -batch -iex "set debug-file-directory $work/none" \
+                    -ex "info line main" "$binary" 2>&1)
+        grep -q '^Line ' <<<"$lines" && fail "the shipped binary has line information itself: $lines"
+    fi
     # The compiler wrote the tree's folder as "." everywhere (-ffile-prefix-map).
     for file in "$binary" "$debug_file"; do
         grep -qaF "$source_dir" "$file" &&
