@@ -17,10 +17,11 @@ arm64_prepare() {
     local sysroot=$ARM64_OUT/sysroot archives=$ARM64_OUT/apt/archives
     if [ ! -f "$sysroot/.complete" ] || ! command -v aarch64-linux-gnu-g++ >/dev/null ||
         ! command -v qemu-aarch64 >/dev/null; then
-        # The cross toolchain and the sysroot. Its core build and unit tests come with it;
-        # ./scripts/test --arm64 finds them built.
+        # The cross toolchain and the sysroot. Its core build comes with it, which
+        # ./scripts/test --arm64 then finds built; its tests are only listed here (ctest -N),
+        # they run there.
         echo "== The ARM64 cross toolchain and sysroot (scripts/cross-arm64.sh)"
-        ARM64_FULL=0 "$ROOT/scripts/cross-arm64.sh" -L unit
+        ARM64_FULL=0 "$ROOT/scripts/cross-arm64.sh" -N
     fi
     [ -f "$sysroot/.complete" ] || { echo "no ARM64 sysroot in $sysroot" >&2; return 1; }
 
