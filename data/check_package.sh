@@ -95,7 +95,10 @@ done
 if [ "$arch" != "$native" ]; then
     need_tool qemu-aarch64 qemu-user
     [ "$missing" -eq 0 ] || exit 1
-    emulator=(qemu-aarch64 -L "$work/root")
+    # qemu-aarch64 -L opens the program's absolute paths in the root first. Qt under it
+    # looks for its plugins only beside the program, not in its own plugin folder (which an
+    # arm64 machine finds): that folder is named, as a path of the root.
+    emulator=(env "QT_PLUGIN_PATH=/usr/lib/$multiarch/qt6/plugins" qemu-aarch64 -L "$work/root")
 fi
 
 # --- Control fields -----------------------------------------------------------------------
