@@ -21,9 +21,13 @@ arm64_prepare() {
         # ./scripts/test --arm64 then finds built; its tests are only listed here (ctest -N),
         # they run there.
         echo "== The ARM64 cross toolchain and sysroot (scripts/cross-arm64.sh)"
-        ARM64_FULL=0 "$ROOT/scripts/cross-arm64.sh" -N
+        # The package needs only the toolchain and the sysroot: a failure after them (of the
+        # core build) is reported by ./scripts/test --arm64 itself.
+        ARM64_FULL=0 "$ROOT/scripts/cross-arm64.sh" -N ||
+            echo "   (scripts/cross-arm64.sh failed; going on where the sysroot and compiler are there)" >&2
     fi
     [ -f "$sysroot/.complete" ] || { echo "no ARM64 sysroot in $sysroot" >&2; return 1; }
+    command -v aarch64-linux-gnu-g++ >/dev/null || { echo "no ARM64 cross compiler" >&2; return 1; }
 
     local shlibs=$ARM64_OUT/shlibs
     if [ "$(cat "$shlibs/.complete" 2>/dev/null)" != "$(cat "$sysroot/.complete")" ]; then
