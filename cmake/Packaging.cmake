@@ -36,20 +36,49 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libgl1-mesa-dri, libegl-mesa0, qt6-wayland, fonts-wine, fonts-comic-neue, fonts-cantarell")
 
-# What lintian expects of a binary package: stripped binaries, control files and folders with
-# the usual permissions whatever the umask of the one who builds it.
-set(CPACK_STRIP_FILES ON)
+# The Debian architecture of the binary: amd64 natively, arm64 from the ARM64 cross build.
+find_program(DPKG_ARCHITECTURE dpkg-architecture)
+if(DPKG_ARCHITECTURE AND CMAKE_LIBRARY_ARCHITECTURE)
+  execute_process(
+    COMMAND ${DPKG_ARCHITECTURE} -t${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+    OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+    ERROR_QUIET)
+endif()
+
+# The binary's debug information goes into orbitview-dbgsym, by build-id
+# (usr/lib/debug/.build-id/xx/yyyy.debug, where gdb and debuginfod look); the binary in the
+# package itself is stripped. The tools are the target's (the cross binutils for ARM64).
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_OBJCOPY_EXECUTABLE ${CMAKE_OBJCOPY})
+set(CPACK_READELF_EXECUTABLE ${CMAKE_READELF})
+# Before that split: what dh_strip also takes out, the compilers' version strings (.comment)
+# and the .note section, which neither the program nor a debugger reads.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/data/package_strip.cmake)
+# After it, the debug symbols' package is made again with right md5sums and its documents.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/data/package_dbgsym.cmake)
+# The time stamps in the package are those of the last commit (SOURCE_DATE_EPOCH), so that
+# two builds of one commit give the same bytes.
+set(CPACK_ORBITVIEW_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_ORBITVIEW_CHANGELOG ${PROJECT_SOURCE_DIR}/data/changelog)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/data/package_time.cmake)
+
+# Control files and folders with the usual permissions whatever the umask of the one who
+# builds it.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 include(CPack)
 
-# Builds the package from the finished build, checks its control fields, file list and lintian
-# report, installs it into a throwaway dpkg root, validates the installed desktop entry and
-# metainfo, starts the installed program on the X display and waits for its first frame, then
-# purges it and checks that nothing is left. The test itself makes the package, so an ordinary
-# build does not.
+# The package tests. debian_package builds the package with ./scripts/package (its own build
+# folder, build-package/, without the tests), checks its control fields, files, binary, debug
+# symbols and lintian report, installs it into a throwaway dpkg root, validates the installed
+# desktop entry and metainfo, starts the installed program on the X display and waits for its
+# first frame, then purges it and checks that nothing is left. debian_package_arm64 does the
+# same with ./scripts/package --arm64, the program under qemu-aarch64 (only where
+# ORBITVIEW_TEST_ARM64 is set, as ./scripts/test --arm64 sets it: it cross-builds).
+# debian_package_reproducible builds the package from two clones and compares the bytes.
 #
 # Not in the sanitizer build: the package ships the ordinary binary, and a package made from a
 # sanitized one is not what anyone installs. Not in a cross build either, whose program this
@@ -60,11 +89,21 @@ if(BUILD_TESTING AND NOT ORBITVIEW_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
   string(JOIN " " icon_sizes ${icon_sizes})
   add_test(NAME debian_package
     COMMAND bash ${PROJECT_SOURCE_DIR}/data/check_package.sh
-            ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR} $<CONFIG> ${PROJECT_VERSION}
-            ${PROJECT_SOURCE_DIR} ${app_id} "${icon_sizes}")
-  set_tests_properties(debian_package PROPERTIES
+            ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} ${app_id} "${icon_sizes}"
+            ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
+  add_test(NAME debian_package_arm64
+    COMMAND bash ${PROJECT_SOURCE_DIR}/data/check_package.sh
+            ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} ${app_id} "${icon_sizes}" arm64)
+  set_tests_properties(debian_package debian_package_arm64 PROPERTIES
     LABELS install
-    TIMEOUT 300
     # It maps the installed program's window on the display.
     RESOURCE_LOCK x_display)
+  # A first build of the package, and for arm64 of the cross toolchain and sysroot, is part of
+  # the test.
+  set_tests_properties(debian_package PROPERTIES TIMEOUT 900)
+  set_tests_properties(debian_package_arm64 PROPERTIES TIMEOUT 2400 SKIP_RETURN_CODE 77)
+  add_test(NAME debian_package_reproducible
+    COMMAND bash ${PROJECT_SOURCE_DIR}/data/check_reproducible.sh
+            ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
+  set_tests_properties(debian_package_reproducible PROPERTIES LABELS install TIMEOUT 1800)
 endif()
