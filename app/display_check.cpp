@@ -36,7 +36,8 @@ const char* WhyNot(int xcbError) {
                  "%s: %s. Start %s from a desktop session, or set DISPLAY to a running X server "
                  "(for example DISPLAY=:0).\n",
                  programName.c_str(), what.c_str(), programName.c_str());
-    std::exit(1);
+    // Before Qt starts: the program has no other thread yet.
+    std::exit(1);  // NOLINT(concurrency-mt-unsafe)
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ void SetUpHeap() {
     // Measured gain: fixed thresholds (then 4 and 32 MiB) took the CPU per frame from 3.07 to
     // 2.30 ms; blocks from 1 MiB (not 4) mapped on their own keep the resident memory after a
     // storm round at 117 instead of 134 MiB, with the CPU per frame the same (2.4 to 2.9 ms).
+    // mallopt is not thread safe: main calls this before any thread starts.
+    // NOLINTBEGIN(concurrency-mt-unsafe)
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     mallopt(M_TRIM_THRESHOLD, 32 << 20);
     // One heap for every thread. A thread of its own gets a heap of its own by default; the
@@ -23,4 +25,5 @@ void SetUpHeap() {
     // Measured gain: private dirty memory at 4 s 26.3 to 27.7 MiB instead of 28.1 MiB with a
     // heap for the driver's start of its own; the CPU per frame the same.
     mallopt(M_ARENA_MAX, 1);
+    // NOLINTEND(concurrency-mt-unsafe)
 }
