@@ -50,6 +50,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/heap.h"
@@ -290,7 +291,7 @@ void SayWhereTheRunEnded() {
 class Storm : public QAbstractNativeEventFilter {
 public:
     Storm(TForm1* form, Settings settings)
-        : form_(form), settings_(settings), frames_(form->Timer1), steps_(form->Timer2) {
+        : form_(form), settings_(std::move(settings)), frames_(form->Timer1), steps_(form->Timer2) {
         qApp->installNativeEventFilter(this);
         QObject::connect(&heartbeat_, &QTimer::timeout, [this] { guard_.Alive(); });
         heartbeat_.start(1000);
@@ -329,7 +330,7 @@ protected:
 private:
     void Start();
     void SendRounds();
-    void Marked(int round);
+    void Marked(int number);
     void Check(Round& round);
     void CheckReadout(TLabel* label, const float* point, const char* name);
     void CloseWindow();
