@@ -1,16 +1,20 @@
-// The program's connection to its display, around Qt's own: checked before Qt starts, so that
-// a missing display ends the program with one clear line instead of Qt's abort, and watched
-// while the program runs, so that a display that goes away ends it at once.
+// The program's connection to its display, around Qt's own, in order: the display checked
+// before Qt starts (app/display_check.h), Qt's shared-memory images kept off the connection
+// (app/libxcb_shm_fd_workaround.h), and once Qt is up the watch on its connection
+// (app/display_watch.h), stopped before Qt closes it.
 #pragma once
 
 #include <memory>
 
+#include "app/display_check.h"
+
+class DisplayWatch;
+
 class DisplayConnection {
 public:
-    // Before Qt starts, on the X11 platform (QT_QPA_PLATFORM xcb and nothing else): ends the
-    // program with one line on the standard error and status 1 when the display in DISPLAY
-    // cannot be opened, and switches off the shared-memory images of Qt's X11 platform (see
-    // display_connection.cpp). On other platforms it does nothing.
+    // Before Qt starts: on the X11 platform (QT_QPA_PLATFORM xcb and nothing else) ends the
+    // program with one line and status 1 when the display in DISPLAY cannot be opened, and
+    // keeps Qt's MIT-SHM segments off the connection. On other platforms it does nothing.
     explicit DisplayConnection(const char* programPath);
     // Stops the watch; before Qt closes its connection, which would look like a display
     // that went away.
@@ -18,22 +22,15 @@ public:
     DisplayConnection(const DisplayConnection&) = delete;
     DisplayConnection& operator=(const DisplayConnection&) = delete;
 
-    // Once Qt is up on X11: from now on, the moment the X server closes the connection (it
-    // ended, crashed, or the session closed), the program says so in one line and ends with
-    // status 1, whatever its own thread is doing.
+    // Once Qt is up on X11: from now on, the moment the X server closes the connection, the
+    // program says so in one line and ends with status 1, whatever its own thread is doing.
     void Watch();
 
-    // Qt fails to start on a platform other than X11 with an abort; this turns that into one
-    // line and status 1 as well. Installed for the construction of QApplication only.
-    class StartGuard {
-    public:
-        StartGuard();
-        ~StartGuard();
-    };
+    // For the construction of QApplication: Qt that cannot start on a platform other than X11
+    // ends the program with one line and status 1 as well.
+    using StartGuard = DisplayCheck::StartGuard;
 
 private:
-    struct Watcher;
-    struct xcb_connection_t* check_ = nullptr;
-    std::unique_ptr<Watcher> watcher_;
-    bool x11_ = false;
+    DisplayCheck check_;
+    std::unique_ptr<DisplayWatch> watch_;
 };

@@ -37,8 +37,8 @@ void ChooseWindowSystem() {
                          "orbitview: cannot connect to the Wayland display \"%s\", and there is "
                          "no X display (DISPLAY) to fall back to.\n",
                          name && *name ? name : "wayland-0");
-            std::exit(1);
+            std::exit(1);  // NOLINT(concurrency-mt-unsafe): before Qt, no other thread yet
         }
     }
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);  // NOLINT(concurrency-mt-unsafe): before Qt, no thread
 }

@@ -53,7 +53,7 @@ long Stored(const char* object, const char* property) {
         throw FormDescriptionError(std::string("no ") + object);
     } catch (const FormDescriptionError& e) {
         std::fprintf(stderr, "orbitview_bare: %s: %s\n", ORBITVIEW_FORM_FILE, e.what());
-        std::exit(1);
+        std::exit(1);  // NOLINT(concurrency-mt-unsafe): before GL, no thread but main
     }
 }
 
@@ -94,7 +94,7 @@ struct Options {
                  "hold names:");
     for (const HoldFlag& h : HoldFlags) std::fprintf(stderr, " %s", h.name);
     std::fprintf(stderr, "\n");
-    std::exit(2);
+    std::exit(2);  // NOLINT(concurrency-mt-unsafe): a usage error, before any thread
 }
 
 double Seconds(const char* text) {
@@ -250,16 +250,15 @@ int main(int argc, char** argv) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == ClientMessage &&
-                static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow) {
+            if ((event.type == ClientMessage &&
+                 static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow) ||
+                event.type == DestroyNotify) {
                 closed = true;
             } else if (event.type == ConfigureNotify &&
                        (event.xconfigure.width != width || event.xconfigure.height != height)) {
                 width = event.xconfigure.width;
                 height = event.xconfigure.height;
                 ApplyViewport(width, height);  // Panel1Resize
-            } else if (event.type == DestroyNotify) {
-                closed = true;
             }
         }
         if (closed || stopRequested) break;

@@ -60,7 +60,7 @@ void SleepMs(long ms) {
         "usage: orbitview_bench_run [--seconds S] [--close wm|term] [--press X,Y | --press-on "
         "CONTROL] [--client WxH | --view-of-client WxH] [--timeout S] [--preload LIBRARY] "
         "[--pid-file FILE] -- PROGRAM [ARGS...]\n");
-    std::exit(2);
+    std::exit(2);  // NOLINT(concurrency-mt-unsafe): the tool has no thread but main
 }
 
 double Seconds(const char* text) {
@@ -163,6 +163,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (pid == 0) {
+        // The child of a tool without threads of its own: only this one.
+        // NOLINTBEGIN(concurrency-mt-unsafe)
         close(ConnectionNumber(display));
         if (preload) setenv("LD_PRELOAD", preload, 1);
         const std::string start = std::to_string(NowNs(CLOCK_BOOTTIME));
@@ -170,6 +172,7 @@ int main(int argc, char** argv) {
         execvp(argv[first], argv + first);
         std::fprintf(stderr, "orbitview_bench_run: cannot run %s: %s\n", argv[first],
                      std::strerror(errno));
+        // NOLINTEND(concurrency-mt-unsafe)
         _exit(127);
     }
 

@@ -122,7 +122,7 @@ __attribute__((constructor)) static void SwapCounterStart(void) {
     if (path && strlen(path) < sizeof outputPath) strcpy(outputPath, path);
 }
 
-EGLBoolean eglSwapBuffers(EGLDisplay display, EGLSurface surface) {
+EGLBoolean eglSwapBuffers(EGLDisplay dpy, EGLSurface surface) {
     if (realSwap == NULL) {
         realSwap = (SwapFunction)dlsym(RTLD_NEXT, "eglSwapBuffers");
         if (realSwap == NULL) {
@@ -130,7 +130,7 @@ EGLBoolean eglSwapBuffers(EGLDisplay display, EGLSurface surface) {
             return EGL_FALSE;
         }
     }
-    const EGLBoolean shown = realSwap(display, surface);
+    const EGLBoolean shown = realSwap(dpy, surface);
     if (!shown) {
         ++failedSwaps;
         return shown;

@@ -323,6 +323,7 @@ private:
         else if (ua.kind == Kind::Finite)
             magnitude = ua.m <=> ub.m;
         if (sa > 0) return magnitude;
+        // The zero of a comparison, not a pointer. NOLINTNEXTLINE(modernize-use-nullptr)
         return 0 <=> magnitude;  // reversed for negatives
     }
 

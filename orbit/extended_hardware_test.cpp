@@ -229,7 +229,7 @@ std::pair<X, X> ProductAtBoundary(Operands& r) {
 std::pair<X, X> QuotientAtBoundary(Operands& r) {
     for (;;) {
         const std::uint64_t m = r.Bits() | 1;
-        const std::int64_t delta = (r.Below(2) != 0 ? 1 : -1) * (1 + r.Below(3));
+        const std::int64_t delta = (r.Below(2) != 0 ? std::int64_t{1} : -1) * (1 + r.Below(3));
         const std::uint64_t mb = static_cast<std::uint64_t>(delta) * Inverse(m);
         if ((mb >> 63) == 0) continue;
         const u128 low = u128{m} * mb;  // M * mb = mb * 2^64 + m * mb
@@ -497,6 +497,8 @@ TEST(ExtendedAgainstHardware, OrbitToPoint) {
                                   static_cast<float>(sinl(le) * R),
                                   static_cast<float>(cosl(le) * (cosl(la) * R))};
         ++diff.compared;
+        // Bit for bit, signed zeros and NaNs too:
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
         if (std::memcmp(soft, hard, sizeof soft) != 0) {
             char text[160];
             std::snprintf(text, sizeof text,
@@ -507,6 +509,7 @@ TEST(ExtendedAgainstHardware, OrbitToPoint) {
                           static_cast<double>(hard[1]), static_cast<double>(hard[2]));
             diff.Add(text);
         }
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bit for bit, as above
         if (std::memcmp(soft, library, sizeof soft) != 0 && ++againstLibrary <= 10)
             std::printf("  differs from sinl/cosl: (%a, %a, %a)\n", static_cast<double>(e),
                         static_cast<double>(a), static_cast<double>(rad));

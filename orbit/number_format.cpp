@@ -63,6 +63,8 @@ U DivideRoundHalfUp(U n, U d) {
 }
 
 // Writes the text of a finite or non-finite float to out; returns its length (3..7).
+// out holds characters and that length, no terminating zero:
+// NOLINTBEGIN(bugprone-not-null-terminated-result)
 int WriteCoordinate(char* out, float value, char sep) {
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
     const bool negative = (bits >> 31) != 0;
@@ -149,6 +151,7 @@ int WriteCoordinate(char* out, float value, char sep) {
     *p++ = static_cast<char>('0' + exponent % 10);
     return static_cast<int>(p - out);
 }
+// NOLINTEND(bugprone-not-null-terminated-result)
 
 }  // namespace
 

@@ -111,6 +111,8 @@ TEST(FormatCoordinate, NaNPayloadsAndSignsAllGiveNan) {
 }
 
 // The decimal point of the C library's number formatting must not leak into the readout.
+// The locale and the environment change while the process has no thread but its own.
+// NOLINTBEGIN(concurrency-mt-unsafe)
 TEST(FormatCoordinate, IgnoresTheCLocale) {
     const char* commaLocales[] = {"de_DE.UTF-8", "de_DE.utf8",  "fr_FR.UTF-8", "fr_FR.utf8",
                                   "ru_RU.UTF-8", "nl_NL.UTF-8", "de_DE",       "fr_FR"};
@@ -150,6 +152,7 @@ TEST(FormatCoordinate, IgnoresTheCLocale) {
     EXPECT_EQ(exponent, "-1.2E02") << active;
     EXPECT_EQ(point, "0.13, 14.00, 2.5E02") << active;
 }
+// NOLINTEND(concurrency-mt-unsafe)
 
 // ---------------------------------------------------------------------------------------------
 // Point readout
@@ -273,7 +276,7 @@ std::string ReferenceText(float value, char sep) {
     if (std::isnan(value)) return "NAN";
     const std::string sign = std::signbit(value) ? "-" : "";
     if (std::isinf(value)) return sign + "INF";
-    const std::string zero = std::string("0") + sep + "00";
+    std::string zero = std::string("0") + sep + "00";
     if (value == 0.0f) return zero;
 
     const ExactDecimal a = ExpandExactly(std::fabs(value));

@@ -36,7 +36,7 @@ std::map<EGLDisplay, int>& LiveDCsByDisplay() {
 }
 
 EGLDisplay InitializeEgl(Display* xDisplay) {
-    const EGLDisplay display =
+    EGLDisplay display =
         InitializePlatformDisplay(EGL_PLATFORM_X11_KHR, EGL_PLATFORM_X11_EXT, xDisplay);
     if (display == EGL_NO_DISPLAY) return EGL_NO_DISPLAY;
     ++LiveDCsByDisplay()[display];

@@ -93,3 +93,42 @@ start_busy_loops() {
     at_exit 'kill "${BUSY_PIDS[@]}" 2>/dev/null || true'
     echo "== $n busy loops beside the tests"
 }
+
+# Fails where clang-tidy (the checks of .clang-tidy; Debian's clang-tidy) finds a fault in the
+# project's own sources or in the project's headers they include, and prints the findings. It
+# reads the compile commands of the build in $1 (compile_commands.json), runs a clang-tidy a
+# core in parallel, and skips a tree that was clean before with the same sources, headers,
+# .clang-tidy and compile commands (the stamp $1/clang-tidy.stamp).
+check_tidy() {
+    local dir=${1:-$BUILD_DIR}
+    local stamp="$dir/clang-tidy.stamp" log="$dir/clang-tidy.log" root sum start
+    root=$(printf '%s' "$ROOT" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
+    local folders="^$root/(app|bench|orbit|render|testsupport)/"
+    sum=$({
+        clang-tidy --version
+        cat "$ROOT/.clang-tidy" "$dir/compile_commands.json"
+        git -C "$ROOT" ls-files -co --exclude-standard '*.cpp' '*.h' '*.c' |
+            (cd "$ROOT" && xargs -d '\n' cat)
+    } | sha256sum)
+    if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$sum" ]; then
+        echo "clang-tidy: clean, nothing changed since its last run"
+        return 0
+    fi
+    rm -f "$stamp"
+    start=$SECONDS
+    # GCC's own headers after clang's (quadmath.h is among them, not among clang's).
+    local status=0
+    run-clang-tidy -p "$dir" -j "$(nproc)" -quiet -header-filter "$folders.*\\.h\$" \
+        -extra-arg="-idirafter$(c++ -print-file-name=include)" "$folders.*\\.(c|cpp)\$" \
+        >"$log.raw" 2>&1 || status=$?
+    sed 's/\x1b\[[0-9;]*m//g' "$log.raw" >"$log" && rm -f "$log.raw"
+    if [ "$status" -ne 0 ]; then
+        # The findings without the command lines and counts that run-clang-tidy prints.
+        grep -vE '^(/usr/bin/)?clang-tidy(-[0-9]+)? |^[0-9]+ warnings? (and [0-9]+ errors? )?generated|^Suppressed [0-9]+ warnings|^Use -header-filter|^Running clang-tidy' \
+            "$log" >&2 || true
+        echo "clang-tidy found the faults above (.clang-tidy; docs/contributing.md); all of it in $log" >&2
+        return 1
+    fi
+    echo "$sum" >"$stamp"
+    echo "clang-tidy: clean ($((SECONDS - start)) s)"
+}

@@ -2,11 +2,11 @@
  * chosen configuration no window surface can be made with. */
 #include <EGL/egl.h>
 
-EGLSurface eglCreateWindowSurface(EGLDisplay display, EGLConfig config, EGLNativeWindowType window,
-                                  const EGLint* attributes) {
-    (void)display;
+EGLSurface eglCreateWindowSurface(EGLDisplay dpy, EGLConfig config, EGLNativeWindowType win,
+                                  const EGLint* attrib_list) {
+    (void)dpy;
     (void)config;
-    (void)window;
-    (void)attributes;
+    (void)win;
+    (void)attrib_list;
     return EGL_NO_SURFACE;
 }

@@ -113,7 +113,7 @@ bool HasCyrillic(const QString& text) {
 // The family that a stored name comes out in: the font itself where it is installed, else
 // its substitute.
 QString ExpectedFamily(const std::string& stored) {
-    const QString name = QString::fromStdString(stored);
+    QString name = QString::fromStdString(stored);
     if (name == "Comic Sans MS" && !QFontDatabase::families().contains(name, Qt::CaseInsensitive))
         return QStringLiteral("Comic Neue");
     return name;

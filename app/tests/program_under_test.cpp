@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "testsupport/poll.h"
@@ -21,7 +22,8 @@ namespace {}  // namespace
 ProgramUnderTest::ProgramUnderTest(const std::string& path, const std::vector<std::string>& env)
     : display_(OpenTestDisplay()) {
     if (!display_)
-        throw std::runtime_error(std::string("cannot open the X display: ") + std::strerror(errno));
+        throw std::runtime_error("cannot open the X display: " +
+                                 std::generic_category().message(errno));
     IgnoreXErrors();  // the program's windows come and go while the test looks at them
     char path_template[] = "/tmp/program-stderr-XXXXXX";
     const int err = mkstemp(path_template);
@@ -30,7 +32,9 @@ ProgramUnderTest::ProgramUnderTest(const std::string& path, const std::vector<st
     pid_ = fork();
     if (pid_ == 0) {
         dup2(err, 2);
-        for (const std::string& e : env) putenv(strdup(e.c_str()));
+        // The child of fork has this one thread only.
+        for (const std::string& e : env)
+            putenv(strdup(e.c_str()));  // NOLINT(concurrency-mt-unsafe)
         execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -76,7 +80,7 @@ int ProgramUnderTest::WaitForExit(int milliseconds) {
 }
 
 std::vector<unsigned long> ProgramUnderTest::Windows() {
-    const std::vector<unsigned long> found = TopLevelWindowsOf(display_, pid_);
+    std::vector<unsigned long> found = TopLevelWindowsOf(display_, pid_);
     for (unsigned long w : found)
         if (!seen_.count(w)) seen_[w] = TextOf(w);
     return found;

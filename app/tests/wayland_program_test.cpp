@@ -20,7 +20,9 @@ namespace {
 
 const std::string& Caption() { return StoredMainForm().String("Caption"); }
 
-// Sets an environment variable for the test process while it lives.
+// Sets an environment variable for the test process while it lives. The test runs no thread
+// of its own beside the main one, which alone reads and writes the environment.
+// NOLINTBEGIN(concurrency-mt-unsafe)
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const std::string& value) : name_(name) {
@@ -34,6 +36,7 @@ private:
     std::string old_;
     bool had_ = false;
 };
+// NOLINTEND(concurrency-mt-unsafe)
 
 TEST(WaylandProgram, AWaylandSessionWithoutAnXDisplayGetsANativeClientThatDraws) {
     for (int scale : {1, 2}) {

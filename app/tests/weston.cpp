@@ -81,9 +81,11 @@ Weston::Weston(const Options& options) : options_(options), outer_(OpenTestDispl
     if (options.xwayland) args.push_back("--xwayland");
     pid_ = fork();
     if (pid_ == 0) {
-        setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
+        // The child of fork has this one thread only.
+        setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+        unsetenv("WAYLAND_DISPLAY");                        // NOLINT(concurrency-mt-unsafe)
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         execvp("weston", argv.data());

@@ -54,6 +54,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/heap.h"
@@ -301,7 +302,7 @@ void SayWhereTheRunEnded() {
 class Storm : public QAbstractNativeEventFilter {
 public:
     Storm(TForm1* form, Settings settings)
-        : form_(form), settings_(settings), frames_(form->Timer1), steps_(form->Timer2) {
+        : form_(form), settings_(std::move(settings)), frames_(form->Timer1), steps_(form->Timer2) {
         qApp->installNativeEventFilter(this);
         QObject::connect(&heartbeat_, &QTimer::timeout, [this] { guard_.Alive(); });
         heartbeat_.start(1000);
@@ -340,7 +341,7 @@ protected:
 private:
     void Start();
     void SendRounds();
-    void Marked(int round);
+    void Marked(int number);
     void Check(Round& round);
     void CheckReadout(TLabel* label, const float* point, const char* name);
     void CloseWindow();
