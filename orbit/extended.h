@@ -93,6 +93,7 @@ public:
     }
     constexpr Wide128& operator+=(Wide128 b) { return *this = *this + b; }
     constexpr Wide128& operator-=(Wide128 b) { return *this = *this - b; }
+    constexpr Wide128& operator*=(Wide128 b) { return *this = *this * b; }
     constexpr Wide128& operator|=(Wide128 b) { return *this = *this | b; }
     constexpr Wide128& operator&=(Wide128 b) { return *this = *this & b; }
     constexpr Wide128& operator<<=(int n) { return *this = *this << n; }
@@ -482,7 +483,8 @@ private:
                    static_cast<std::uint32_t>(q & 0x7fffffu);
         }
         // Float subnormal, units of 2^-149; a carry into bit 23 gives the smallest normal.
-        return sign | static_cast<std::uint32_t>(ShiftRightRounded(u.m, -149 - u.e, false));
+        return sign | static_cast<std::uint32_t>(
+                          static_cast<std::uint64_t>(ShiftRightRounded(u.m, -149 - u.e, false)));
     }
 
     std::uint64_t significand_ = 0;
