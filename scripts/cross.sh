@@ -26,6 +26,10 @@ while [ $# -gt 0 ]; do
 done
 [ ${#arches[@]} -eq 0 ] && arches=("${all[@]}")
 [ $# -eq 0 ] && set -- -L unit
+# The comparison of the portable arithmetic with the x87 unit (i386 only) on a twentieth of its
+# random operands, as in the sanitizer pass; its built edge cases always run in full. Measured
+# under qemu-i386 on the CI machine: 168 s of test time so, about 56 minutes in full.
+export ORBITVIEW_ARITH_DIVISOR=${ORBITVIEW_ARITH_DIVISOR:-20}
 
 triple() {
     case "$1" in
@@ -62,7 +66,8 @@ for arch in "${arches[@]}"; do
     echo "== $arch ($t): GoogleTest"
     if [ ! -f "$dir/gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
         cmake -S /usr/src/googletest -B "$dir/gtest/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-            -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$dir/gtest/install" >/dev/null
+            -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$dir/gtest/install" \
+            >/dev/null
         nice cmake --build "$dir/gtest/build" --parallel "$(nproc)"
         cmake --install "$dir/gtest/build" >/dev/null
     fi
