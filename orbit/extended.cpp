@@ -6,11 +6,21 @@
 // rounded once to 64 bits. That is the nearest extended value unless the true result lies within
 // a few quadruple units of the middle between two extended values.
 //
+// Where there is no quadruple format (32-bit ARM), the same angles take the reduction route:
+// the angle times 2/pi from a table of its bits (every bit that matters for the largest
+// extended exponent), its fraction of a quarter turn in 256-bit fixed point, and the Taylor
+// series of that fraction's angle, |r| <= pi/4, in the same fixed point. That is good to about
+// 2^-170 of the result, so it rounds to the nearest extended value wherever the quadruple
+// format does (and near many more middles); the tests hold the two routes to the same bits.
+//
 // Small angles are where such near-halves have a structure: cos(m * 2^-32) for odd m is
 // 1 - m^2 * 2^-65 + (a little), and 1 - m^2 * 2^-65 lies exactly halfway between two extended
 // values, with the little rest below the quadruple's resolution for small m. So an angle below
 // 2^-20 is summed from its Taylor series in 256-bit fixed point instead, far beyond any such
 // rest, and rounded once from there.
+//
+// Nothing here reads a floating-point type through memory: the quadruple result is taken apart
+// with frexp and ldexp, so the bits are the same in either byte order.
 
 #include "orbit/extended.h"
 
@@ -24,6 +34,8 @@ using Quad = long double;
 Quad QuadSin(Quad x) { return sinl(x); }
 Quad QuadCos(Quad x) { return cosl(x); }
 Quad QuadScale(Quad x, int e) { return ldexpl(x, e); }
+Quad QuadFraction(Quad x, int* e) { return frexpl(x, e); }
+bool QuadSignBit(Quad x) { return std::signbit(x); }
 }  // namespace
 #elif defined(__SIZEOF_FLOAT128__)
 #include <quadmath.h>
@@ -32,9 +44,9 @@ using Quad = __float128;
 Quad QuadSin(Quad x) { return sinq(x); }
 Quad QuadCos(Quad x) { return cosq(x); }
 Quad QuadScale(Quad x, int e) { return ldexpq(x, e); }
+Quad QuadFraction(Quad x, int* e) { return frexpq(x, e); }
+bool QuadSignBit(Quad x) { return signbitq(x) != 0; }
 }  // namespace
-#else
-#error "no quadruple-precision format for the sine and cosine of the extended type"
 #endif
 
 namespace {
@@ -44,8 +56,7 @@ using extended_detail::TrigOutcome;
 using extended_detail::u128;
 using extended_detail::Unpacked;
 
-static_assert(sizeof(Quad) == 16);
-
+#if defined(ORBITVIEW_HAS_QUADRUPLE)
 // Exact: 64 significand bits and the x87 exponent range fit in the quadruple format.
 Quad ToQuad(const Unpacked& u) {
     const Quad magnitude = QuadScale(static_cast<Quad>(u.m), u.e);
@@ -53,25 +64,22 @@ Quad ToQuad(const Unpacked& u) {
 }
 
 // The finite quadruple value rounded to nearest, ties to even, and the distance of its 49
-// dropped bits from their half, in quadruple units.
+// dropped bits from their half, in quadruple units. Its 113 significand bits come out as an
+// integer t = |q| * 2^(113 - exponent) in [2^112, 2^113), in two exact 64-bit halves.
 TrigOutcome FromQuad(Quad q) {
-    std::uint64_t word[2];
-    std::memcpy(word, &q, sizeof word);  // little-endian: word[1] holds sign and exponent
-    const bool negative = (word[1] >> 63) != 0;
-    const int biased = static_cast<int>((word[1] >> 48) & 0x7fff);
-    u128 m = (u128{word[1] & 0xffffffffffffu} << 64) | word[0];
-    if (m == 0 && biased == 0)
-        return {negative ? -SoftExtended(0) : SoftExtended(0), ~std::uint64_t{0}};
-    int e = 1 - 16383 - 112;
-    if (biased != 0) {
-        m |= u128{1} << 112;
-        e = biased - 16383 - 112;
-    }
-    const std::uint64_t dropped = static_cast<std::uint64_t>(m) & ((std::uint64_t{1} << 49) - 1);
+    const bool negative = QuadSignBit(q);
+    if (q == 0) return {negative ? -SoftExtended(0) : SoftExtended(0), ~std::uint64_t{0}};
+    int exponent = 0;
+    const Quad t = QuadScale(QuadFraction(negative ? -q : q, &exponent), 113);
+    const auto high = static_cast<std::uint64_t>(QuadScale(t, -64));  // truncated: exact
+    const auto low = static_cast<std::uint64_t>(t - QuadScale(static_cast<Quad>(high), 64));
+    const u128 m = (u128{high} << 64) | low;
+    const std::uint64_t dropped = low & ((std::uint64_t{1} << 49) - 1);
     const std::uint64_t half = std::uint64_t{1} << 48;
     const std::uint64_t distance = dropped > half ? dropped - half : half - dropped;
-    return {SoftExtended::RoundPack(negative, e, m, false), distance};
+    return {SoftExtended::RoundPack(negative, exponent - 113, m, false), distance};
 }
+#endif
 
 // Unsigned 256-bit fixed point, value = limbs / 2^256 (limb 0 lowest).
 using Fixed = std::array<std::uint64_t, 4>;
@@ -104,7 +112,7 @@ Fixed Multiply(const Fixed& a, const Fixed& b) {
     for (int i = 0; i < 4; ++i) {
         u128 carry = 0;
         for (int j = 0; j < 4; ++j) {
-            const u128 t = u128{a[i]} * b[j] + p[i + j] + carry;
+            const u128 t = extended_detail::Product(a[i], b[j]) + p[i + j] + carry;
             p[i + j] = static_cast<std::uint64_t>(t);
             carry = t >> 64;
         }
@@ -136,41 +144,49 @@ Fixed ToFixed(std::uint64_t m, int e) {
     return r;
 }
 
-// A positive fixed-point value below 1, rounded once to the extended format. The series
-// leaves the value a little uncertain in its last bits, and the true sine or cosine of a
+// A positive fixed-point value below 1, rounded once to the extended format, and the distance
+// of the 49 bits below the kept 64 from their half (as the quadruple route counts it). The
+// series leaves the value a little uncertain in its last bits, and the true sine or cosine of a
 // nonzero angle is never a binary fraction, so the part below the 128 kept bits is sticky.
-SoftExtended RoundFixed(bool negative, const Fixed& v) {
+TrigOutcome RoundFixed(bool negative, const Fixed& v) {
     int top = 3;
-    while (v[top] == 0) --top;
+    while (top > 0 && v[top] == 0) --top;
     const int lz = std::countl_zero(v[top]);
-    // The 128 bits from the leading one down, as m * 2^e.
+    // The 128 bits from the leading one down, as m * 2^e (fewer, shifted up, below 2^-128).
     const int lead = 64 * top + 63 - lz;  // bit index of the leading one
-    const int low = lead - 127;           // bit index of the lowest kept bit (>= 0 here)
+    int low = lead - 127;                 // bit index of the lowest kept bit
     u128 m = 0;
-    for (int b = 0; b < 128; b += 64) {
-        const int bit = low + b;
-        const int limb = bit / 64, offset = bit % 64;
-        std::uint64_t word = v[limb] >> offset;
-        if (offset != 0 && limb + 1 < 4) word |= v[limb + 1] << (64 - offset);
-        m |= u128{word} << b;
+    if (low < 0) {
+        m = ((u128{v[1]} << 64) | v[0]) << -low;
+    } else {
+        for (int b = 0; b < 128; b += 64) {
+            const int bit = low + b;
+            const int limb = bit / 64, offset = bit % 64;
+            std::uint64_t word = v[limb] >> offset;
+            if (offset != 0 && limb + 1 < 4) word |= v[limb + 1] << (64 - offset);
+            m |= u128{word} << b;
+        }
     }
-    return SoftExtended::RoundPack(negative, low - 256, m, true);
+    const std::uint64_t dropped =
+        static_cast<std::uint64_t>(m >> 15) & ((std::uint64_t{1} << 49) - 1);
+    const std::uint64_t half = std::uint64_t{1} << 48;
+    const std::uint64_t distance = dropped > half ? dropped - half : half - dropped;
+    return {SoftExtended::RoundPack(negative, low - 256, m, true), distance};
 }
 
-// sin(x) = x - x^3/3! + x^5/5! - ..., cos(x) = 1 - (x^2/2! - x^4/4! + ...), for 2^-33 <= x < 2^-20.
-SoftExtended SmallSin(bool negative, const Unpacked& u) {
-    const Fixed x = ToFixed(u.m, u.e);
+// sin(x) = x - x^3/3! + x^5/5! - ... for 0 <= x < 1.
+Fixed SinSeries(const Fixed& x) {
     const Fixed x2 = Multiply(x, x);
     Fixed sum = x, term = x;
     for (std::uint64_t k = 2; !IsZero(term); k += 2) {
         term = DivideSmall(Multiply(term, x2), k * (k + 1));
         sum = (k / 2) % 2 == 1 ? Subtract(sum, term) : Add(sum, term);
     }
-    return RoundFixed(negative, sum);
+    return sum;
 }
 
-SoftExtended SmallCos(const Unpacked& u) {
-    const Fixed x = ToFixed(u.m, u.e);
+// cos(x) = 1 - (x^2/2! - x^4/4! + ...) for 2^-127 <= x < 1 (so that the result is below 1).
+Fixed CosSeries(const Fixed& x) {
     const Fixed x2 = Multiply(x, x);
     Fixed term = DivideSmall(x2, 2);
     Fixed below = term;  // 1 - cos(x)
@@ -181,14 +197,88 @@ SoftExtended SmallCos(const Unpacked& u) {
     // 1 - below: the two's complement of below is 2^256 - below.
     Fixed one_minus{};
     for (int i = 0; i < 4; ++i) one_minus[i] = ~below[i];
-    one_minus = Add(one_minus, Fixed{1, 0, 0, 0});
-    return RoundFixed(false, one_minus);
+    return Add(one_minus, Fixed{1, 0, 0, 0});
+}
+
+// For 2^-33 <= x < 2^-20, exact as a fixed-point fraction.
+SoftExtended SmallSin(bool negative, const Unpacked& u) {
+    return RoundFixed(negative, SinSeries(ToFixed(u.m, u.e))).value;
+}
+SoftExtended SmallCos(const Unpacked& u) {
+    return RoundFixed(false, CosSeries(ToFixed(u.m, u.e))).value;
+}
+
+#include "orbit/trig_tables.inc"
+
+SoftExtended One() { return SoftExtended(1); }
+
+constexpr int TwoOverPiBits = 64 * static_cast<int>(std::size(TwoOverPi));
+
+// 64 bits of floor(2/pi * 2^TwoOverPiBits) from bit j up (zeros above its top; j >= 0).
+std::uint64_t TwoOverPiFrom(int j) {
+    const auto word = [](int k) {
+        return k < static_cast<int>(std::size(TwoOverPi)) ? TwoOverPi[std::size(TwoOverPi) - 1 - k]
+                                                          : std::uint64_t{0};
+    };
+    const int k = j / 64, offset = j % 64;
+    if (offset == 0) return word(k);
+    return (word(k) >> offset) | (word(k + 1) << (64 - offset));
+}
+
+// |x| * 2/pi = 4n + quarter + fraction for x = m * 2^e, m with bit 63 set and e <= 16320.
+struct QuarterTurns {
+    unsigned quarter;  // mod 4
+    Fixed fraction;    // in [0, 1), truncated to 256 bits
+};
+
+QuarterTurns Reduce(std::uint64_t m, int e) {
+    // The 448 bits of the table from bit low up: the higher bits give multiples of 4 quarter
+    // turns, the lower ones less than m * 2^(e + low - TwoOverPiBits) = m * 2^-446 < 2^-382.
+    const int low = TwoOverPiBits - e + 2 - 448;
+    std::array<std::uint64_t, 8> p{};  // m * window, value * 2^-446 quarter turns
+    for (int i = 0; i < 7; ++i) {
+        const u128 t = extended_detail::Product(m, TwoOverPiFrom(low + 64 * i)) + p[i];
+        p[i] = static_cast<std::uint64_t>(t);
+        p[i + 1] = static_cast<std::uint64_t>(t >> 64);
+    }
+    QuarterTurns r{static_cast<unsigned>(p[6] >> 62), {}};
+    // Fraction bits 445 .. 190 of the product.
+    for (int k = 0; k < 4; ++k) {
+        const int bit = 190 + 64 * k;
+        const int limb = bit / 64, offset = bit % 64;
+        r.fraction[k] = (p[limb] >> offset) | (p[limb + 1] << (64 - offset));
+    }
+    return r;
+}
+
+// The reduction route for a finite nonzero x (see the top of this file).
+template <bool IsSine>
+TrigOutcome ByReduction(const Unpacked& u) {
+    QuarterTurns t = Reduce(u.m, u.e);
+    // |x| = (quarter + s) * pi/2 with s = fraction or fraction - 1, |s| <= 1/2.
+    bool sBelowZero = false;
+    if ((t.fraction[3] >> 63) != 0) {
+        for (auto& limb : t.fraction) limb = ~limb;
+        t.fraction = Add(t.fraction, Fixed{1, 0, 0, 0});
+        ++t.quarter;
+        sBelowZero = true;
+    }
+    // |r| = |s| * pi/2 = 2 * (|s| * pi/4) <= pi/4.
+    Fixed r =
+        Multiply(t.fraction, Fixed{PiOverFour[3], PiOverFour[2], PiOverFour[1], PiOverFour[0]});
+    for (int i = 3; i > 0; --i) r[i] = (r[i] << 1) | (r[i - 1] >> 63);
+    r[0] <<= 1;
+    // sin(q * pi/2 + r) is sin r, cos r, -sin r, -cos r for q = 0..3; cos(y) = sin(y + pi/2);
+    // the sign of x flips the sine only.
+    const unsigned q = (t.quarter + (IsSine ? 0 : 1)) % 4;
+    const bool cosine = q % 2 == 1;
+    const bool negative = ((q >= 2) != (!cosine && sBelowZero)) != (IsSine && u.negative);
+    if (IsZero(r)) return {cosine ? (negative ? -One() : One()) : SoftExtended(0), 0};
+    return RoundFixed(negative, cosine ? CosSeries(r) : SinSeries(r));
 }
 
 constexpr int SeriesTop = -20;     // series below 2^-20
 constexpr int SeriesBottom = -33;  // below 2^-33: sin(x) rounds to x, cos(x) to 1
-
-SoftExtended One() { return SoftExtended(1); }
 
 template <bool IsSine>
 TrigOutcome Evaluate(SoftExtended x) {
@@ -204,8 +294,12 @@ TrigOutcome Evaluate(SoftExtended x) {
     const int lead = u.e + 63;  // x = 1.f * 2^lead
     if (lead < SeriesBottom) return {IsSine ? x : One(), Clear};
     if (lead < SeriesTop) return {IsSine ? SmallSin(u.negative, u) : SmallCos(u), Clear};
+#if defined(ORBITVIEW_HAS_QUADRUPLE)
     const Quad q = ToQuad(u);
     return FromQuad(IsSine ? QuadSin(q) : QuadCos(q));
+#else
+    return ByReduction<IsSine>(u);
+#endif
 }
 
 }  // namespace
@@ -213,14 +307,20 @@ TrigOutcome Evaluate(SoftExtended x) {
 namespace extended_detail {
 TrigOutcome SinWithMargin(SoftExtended x) { return Evaluate<true>(x); }
 TrigOutcome CosWithMargin(SoftExtended x) { return Evaluate<false>(x); }
+#if defined(ORBITVIEW_HAS_QUADRUPLE)
 TrigOutcome SinThroughQuad(SoftExtended x) { return FromQuad(QuadSin(ToQuad(x.Unpack()))); }
 TrigOutcome CosThroughQuad(SoftExtended x) { return FromQuad(QuadCos(ToQuad(x.Unpack()))); }
+#endif
+TrigOutcome SinByReduction(SoftExtended x) { return ByReduction<true>(x.Unpack()); }
+TrigOutcome CosByReduction(SoftExtended x) { return ByReduction<false>(x.Unpack()); }
 }  // namespace extended_detail
 
 SoftExtended Sin(SoftExtended x) { return Evaluate<true>(x).value; }
 SoftExtended Cos(SoftExtended x) { return Evaluate<false>(x).value; }
 
 #ifdef ORBITVIEW_HAS_HARDWARE_EXTENDED
+// The x87 format's layout in memory, which the hardware fixes (x86 only, so little-endian):
+// the significand in bytes 0..7, sign and exponent in bytes 8 and 9.
 SoftExtended HardwareExtended::ToSoft() const {
     std::uint64_t significand;
     std::uint16_t signExponent;

@@ -9,6 +9,8 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -43,6 +45,64 @@ const X Inf = Bits(0x7fff, std::uint64_t{1} << 63);
 const X DefaultNaN = Bits(0xffff, 0xc000000000000000u);
 const X MinSubnormal = Bits(0, 1);
 const X MaxFinite = Bits(0x7ffe, ~std::uint64_t{0});
+
+// The 128-bit integers of the targets without __int128, on their own: products of the largest
+// halves, carries and borrows across the halves, shifts by 0, 63, 64 and 127, and divisions
+// with quotients and divisors on either side of 2^64; against __int128 where it exists.
+TEST(Wide128, ArithmeticAcrossTheHalves) {
+    using extended_detail::Wide128;
+    const std::uint64_t all = ~std::uint64_t{0}, top = std::uint64_t{1} << 63;
+    EXPECT_EQ(Wide128::Product(all, all), Wide128::FromHalves(all - 1, 1));
+    EXPECT_EQ(Wide128::Product(top, 2), Wide128::FromHalves(1, 0));
+    EXPECT_EQ(Wide128::Product(0xffffffffu, 0x100000001u), Wide128(0xffffffffffffffffu));
+    EXPECT_EQ(Wide128(all) + Wide128(1), Wide128::FromHalves(1, 0));
+    EXPECT_EQ(Wide128::FromHalves(1, 0) - Wide128(1), Wide128(all));
+    EXPECT_EQ(Wide128(0) - Wide128(1), Wide128::FromHalves(all, all));
+    EXPECT_EQ(Wide128(1) << 127, Wide128::FromHalves(top, 0));
+    EXPECT_EQ(Wide128::FromHalves(top, 0) >> 127, Wide128(1));
+    EXPECT_EQ(Wide128::FromHalves(3, 0) / Wide128(3), Wide128::FromHalves(1, 0));
+    EXPECT_EQ(Wide128::FromHalves(all, all) % Wide128(10), Wide128(5));
+    EXPECT_EQ(Wide128::FromHalves(all, all) / Wide128::FromHalves(1, 0), Wide128(all));
+    EXPECT_TRUE(Wide128::FromHalves(1, 0) > Wide128(all));
+#if defined(__SIZEOF_INT128__)
+    __extension__ using Native = unsigned __int128;
+    const auto same = [](Wide128 w, Native n) {
+        return w.High() == static_cast<std::uint64_t>(n >> 64) &&
+               w.Low() == static_cast<std::uint64_t>(n);
+    };
+    std::vector<Native> values;
+    for (const std::uint64_t h : {std::uint64_t{0}, std::uint64_t{1}, top - 1, top, all})
+        for (const std::uint64_t l : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{3},
+                                      std::uint64_t{0xffffffffu}, top, all - 1, all})
+            values.push_back((Native{h} << 64) | l);
+    std::mt19937_64 random(128);
+    for (int i = 0; i < 200; ++i) values.push_back((Native{random()} << 64) | random());
+    for (const Native a : values) {
+        const Wide128 wa =
+            Wide128::FromHalves(static_cast<std::uint64_t>(a >> 64), static_cast<std::uint64_t>(a));
+        for (const int n : {0, 1, 31, 63, 64, 65, 127}) {
+            EXPECT_TRUE(same(wa << n, a << n)) << n;
+            EXPECT_TRUE(same(wa >> n, a >> n)) << n;
+        }
+        const auto low = static_cast<std::uint64_t>(a);
+        for (const Native b : values) {
+            const Wide128 wb = Wide128::FromHalves(static_cast<std::uint64_t>(b >> 64),
+                                                   static_cast<std::uint64_t>(b));
+            const auto bLow = static_cast<std::uint64_t>(b);
+            ASSERT_TRUE(same(Wide128::Product(low, bLow), Native{low} * bLow));
+            ASSERT_TRUE(same(wa * wb, a * b));
+            ASSERT_TRUE(same(wa + wb, a + b));
+            ASSERT_TRUE(same(wa - wb, a - b));
+            ASSERT_EQ(wa < wb, a < b);
+            ASSERT_EQ(wa == wb, a == b);
+            if (b != 0) {
+                ASSERT_TRUE(same(wa / wb, a / b));
+                ASSERT_TRUE(same(wa % wb, a % b));
+            }
+        }
+    }
+#endif
+}
 
 TEST(ExtendedDecimal, ConstantsAreTheNearestExtendedValues) {
     struct Case {
@@ -255,6 +315,82 @@ TEST(ExtendedTrig, SineAndCosineOfAnglesTheOrbitReaches) {
     EXPECT_BITS(Sin(Bits(0x7fff, 0xc000000000000001u)), Bits(0x7fff, 0xc000000000000001u));
 }
 
+// Angles beyond what a float holds, with the bits of the quadruple route on x86-64: the
+// largest exponents (every bit of the 2/pi table in use), and extended values next to
+// multiples of pi/2, where the reduction cancels the most.
+TEST(ExtendedTrig, SineAndCosineOfWideExtendedAngles) {
+    struct Case {
+        X angle, sin, cos;
+    };
+    const Case cases[] = {
+        {MaxFinite, Bits(0x3ffe, 0xfdfd9d4b6d0e5f7c), Bits(0xbffc, 0x800bbd0061d4f543)},
+        {Pow2(16383), Bits(0x3ffd, 0xc75a96426d98d104), Bits(0x3ffe, 0xebcc2fc82ae39ec0)},
+        {Normal(16000, 0x5a5a5a5a5a5a5a5a), Bits(0xbffd, 0x82f4fabce7ab4e8a),
+         Bits(0xbffe, 0xf77c0711566bd0e5)},
+        {Normal(1000, 0x0123456789abcdef), Bits(0xbffe, 0xdf337eef402b2862),
+         Bits(0x3ffd, 0xfabca352823e71f7)},
+        // pi/2 rounded up to the format (a remainder near 2^-65), and 2^20 times that.
+        {Bits(0x3fff, 0xc90fdaa22168c235), One, Bits(0xbfbd, 0xece675d1fc8f8cbb)},
+        {Bits(0x4013, 0xc90fdaa22168c235), Bits(0x3fd1, 0xece675d1fc8f8cbb), One},
+    };
+    for (const Case& c : cases) {
+        EXPECT_BITS(Sin(c.angle), c.sin) << Show(c.angle);
+        EXPECT_BITS(Cos(c.angle), c.cos) << Show(c.angle);
+        EXPECT_BITS(Sin(-c.angle), -c.sin) << Show(c.angle);
+        EXPECT_BITS(Cos(-c.angle), c.cos) << Show(c.angle);
+    }
+}
+
+#if defined(ORBITVIEW_HAS_QUADRUPLE)
+// The reduction route (taken where there is no quadruple format) and the quadruple route give
+// the same bits wherever the quadruple result is clearly on one side of a middle: random
+// extended angles of every exponent the routes take, floats, and angles next to multiples of
+// pi/2 (n * pi/2 rounded to 64 bits, and to a float).
+TEST(ExtendedTrig, ReductionRouteAgreesWithTheQuadrupleFormat) {
+    std::mt19937_64 random(24);
+    long compared = 0, nearMiddle = 0;
+    const auto check = [&](X x) {
+        const auto sinQ = extended_detail::SinThroughQuad(x);
+        const auto cosQ = extended_detail::CosThroughQuad(x);
+        for (const auto& [quad, reduced] : {std::pair{sinQ, extended_detail::SinByReduction(x)},
+                                            std::pair{cosQ, extended_detail::CosByReduction(x)}}) {
+            if (quad.distanceToMidpoint <= 16) {
+                ++nearMiddle;
+                continue;
+            }
+            EXPECT_BITS(reduced.value, quad.value) << Show(x);
+            ++compared;
+        }
+    };
+    const X halfPi = Bits(0x3fff, 0xc90fdaa22168c235);
+    for (int i = 0; i < 4000; ++i) {
+        const int k = -20 + static_cast<int>(random() % 16404);  // 2^-20 .. 2^16383
+        const X x = Normal(k, random() >> 1);
+        check((random() & 1) != 0 ? -x : x);
+        std::uint32_t bits;
+        do bits = static_cast<std::uint32_t>(random());
+        while ((bits & 0x7f800000u) == 0x7f800000u || (bits & 0x7fffffffu) < 0x35800000u);
+        check(X(std::bit_cast<float>(bits)));
+        const X n = X(static_cast<int>(random() % 2'000'000) + 1);
+        check(n * halfPi);
+        check(X(static_cast<float>(n * halfPi)));
+    }
+    std::printf("[ compared ] %ld results, %ld within 16 quadruple units of a middle\n", compared,
+                nearMiddle);
+    EXPECT_GT(compared, 31000);
+}
+#endif
+
+// The route the series is held against: the quadruple format, or the reduction where there is
+// none.
+#if defined(ORBITVIEW_HAS_QUADRUPLE)
+const auto WideSin = extended_detail::SinThroughQuad;
+const auto WideCos = extended_detail::CosThroughQuad;
+#else
+const auto WideSin = extended_detail::SinByReduction;
+const auto WideCos = extended_detail::CosByReduction;
+#endif
+
 // Below 2^-20 the series gives the result; where the quadruple result is clearly on one side
 // of a middle, both ways must agree.
 TEST(ExtendedTrig, SeriesOfSmallAnglesAgreesWithTheQuadrupleFormat) {
@@ -264,8 +400,8 @@ TEST(ExtendedTrig, SeriesOfSmallAnglesAgreesWithTheQuadrupleFormat) {
         const int k = -33 + static_cast<int>(random() % 13);  // 2^-33 .. 2^-21
         const X x = Normal(k, random() >> 1);
         const auto bySeriesSin = Sin(x), bySeriesCos = Cos(x);
-        const auto quadSin = extended_detail::SinThroughQuad(x);
-        const auto quadCos = extended_detail::CosThroughQuad(x);
+        const auto quadSin = WideSin(x);
+        const auto quadCos = WideCos(x);
         if (quadSin.distanceToMidpoint > 16) {
             EXPECT_BITS(bySeriesSin, quadSin.value) << Show(x);
             ++compared;

@@ -18,9 +18,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "orbit/extended.h"
+
 namespace {
 
-using u128 = unsigned __int128;
+// unsigned __int128, or two 64-bit halves where the target has none.
+using extended_detail::u128;
 
 // Longest text: "-1.2E38" (7) for one coordinate, three of them and two ", " for a point.
 constexpr int CoordinateCapacity = 8;
@@ -41,11 +44,7 @@ struct Pow10Table {
 };
 constexpr Pow10Table Pow10{};
 
-int BitLength(u128 x) {
-    const auto hi = static_cast<std::uint64_t>(x >> 64);
-    if (hi != 0) return 128 - std::countl_zero(hi);
-    return 64 - std::countl_zero(static_cast<std::uint64_t>(x));
-}
+using extended_detail::BitLength;
 
 // Number of decimal digits of x >= 1 (1..39). The bit length times log10(2), from the
 // 1233/4096 approximation, is floor(log10(x)) or one more; one comparison settles which.

@@ -11,9 +11,13 @@
 #             apt state and unpacked with dpkg -x: nothing is installed for arm64, the machine's
 #             own package set and architectures stay as they are
 #   core/     orbit/ and render/ with their tests (cmake/cross), the tests run under qemu
-#   full/     the whole program (ARM64_FULL=0 leaves it out)
+#   full/     the whole program (ARM64_FULL=0 leaves it out), with orbitview-under-qemu, which
+#             starts it under qemu-aarch64 with the sysroot's libraries, Qt plugins and Mesa;
+#             app/tests/cross_program_test then runs it against the x86-64 program of build/
+#             (BUILD_DIR) on the display (a virtual X screen of its own where there is none)
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$ROOT/scripts/setup.sh"
 OUT=${ARM64_BUILD_DIR:-$ROOT/build-arm64}
 full=${ARM64_FULL:-1}
 toolchain=$ROOT/cmake/aarch64-linux-gnu.cmake
@@ -39,12 +43,14 @@ if [ ! -f "$OUT/gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
     cmake --install "$OUT/gtest/build" >/dev/null
 fi
 
-# The arm64 -dev packages of the whole program and everything they depend on, resolved by apt
+# The arm64 -dev packages of the whole program and everything they depend on, and Mesa to run
+# it with, resolved by apt
 # against an empty package list of its own (so it also fetches libc6 and the like, which
 # unpacked beside the cross toolchain's do no harm).
 sysroot=$OUT/sysroot
 sysroot_packages="qt6-base-dev qt6-base-private-dev libgl-dev libegl-dev libglu1-mesa-dev
-    libx11-dev libxtst-dev libxcb1-dev libxcb-shm0-dev libfontconfig-dev libwayland-dev"
+    libx11-dev libxtst-dev libxcb1-dev libxcb-shm0-dev libfontconfig-dev libwayland-dev
+    libegl-mesa0 libgl1-mesa-dri"
 fetch_sysroot() {
     local state=$OUT/apt
     mkdir -p "$state/lists/partial" "$state/archives/partial" "$state/etc" "$sysroot"
@@ -107,4 +113,22 @@ if [ "$full" = 1 ] && [ -f "$sysroot/.complete" ]; then
         >/dev/null
     nice cmake --build "$OUT/full" --parallel "$(nproc)" --target orbitview
     file "$OUT/full/app/orbitview" | sed "s|$OUT/||"
+
+    # exec keeps the process: the window's _NET_WM_PID is the launcher's own.
+    libs=$sysroot/usr/lib/aarch64-linux-gnu
+    cat >"$OUT/full/orbitview-under-qemu" <<LAUNCHER
+#!/bin/sh
+export QT_PLUGIN_PATH=$libs/qt6/plugins
+export __EGL_VENDOR_LIBRARY_FILENAMES=$sysroot/usr/share/glvnd/egl_vendor.d/50_mesa.json
+export LIBGL_DRIVERS_PATH=$libs/dri
+exec qemu-aarch64 -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=$libs:$sysroot/lib/aarch64-linux-gnu \
+    "$OUT/full/app/orbitview" "\$@"
+LAUNCHER
+    chmod +x "$OUT/full/orbitview-under-qemu"
+
+    echo "== The ARM64 program under qemu against the x86-64 one, on the X display"
+    configure_and_build "$BUILD_DIR" --target cross_program_test
+    ensure_display
+    (cd "$OUT/full" && ORBITVIEW_OTHER_PROGRAM="$OUT/full/orbitview-under-qemu" \
+        "$BUILD_DIR/app/tests/cross_program_test")
 fi
