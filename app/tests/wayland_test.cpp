@@ -28,6 +28,7 @@ namespace {
 Weston* compositor = nullptr;
 bool viaXWayland = false;
 XInput* xwayland = nullptr;  // XWayland's X server, as the program's X11 side sees it
+int SmearedEdge();           // below
 
 // One window for all the tests, as the program has.
 class WaylandTest : public ::testing::Test {
@@ -78,12 +79,16 @@ protected:
             ASSERT_TRUE(WaitFor([] { return FillsTheOutput(); }, 5000))
                 << "the window does not cover the output";
         }
-        form->Timer1Timer(form);
         // weston 10 repaints for a subsurface's commit only once the subsurface has been
         // shown on an output; its first picture waits for a repaint with another cause. A
         // pointer move over the status strip is one.
-        compositor->MovePointerTo(OnOutput(form->Panel3, {300, 9}));
-        Pump(400);  // for the compositor to show it
+        DrawOneFrameAndWaitUntilShown(
+            [](const QImage& shown) {
+                return CentredAndRound(shown) && BlackToTheCorners(shown, SmearedEdge());
+            },
+            [] {
+                compositor->MovePointerTo(OnOutput(form->Panel3, {300, 9}));
+            });
         firstFrame = new QImage(Shown());
         form->Timer1->SetEnabled(true);
     }
@@ -150,9 +155,13 @@ protected:
     // subsurface waits for the top-level window's next commit as well (the new layout).
     // Through XWayland the program has no surface of its own to ask: the picture read until
     // it is the one expected (a frame at another size never is).
-    static bool DrawOneFrameAndWaitUntilShown(const std::function<bool(const QImage&)>& expected) {
+    // afterDrawing runs once the frame is drawn, before the wait.
+    static bool DrawOneFrameAndWaitUntilShown(
+        const std::function<bool(const QImage&)>& expected,
+        const std::function<void()>& afterDrawing = [] {}) {
         if (viaXWayland) {
             form->Timer1Timer(form);
+            afterDrawing();
             return WaitFor([&] { return expected(Shown()); }, 5000);
         }
         const WaylandSurface view = WaylandSurfaceOf(form->Panel1);
@@ -166,6 +175,7 @@ protected:
         wl_callback_add_listener(wl_surface_frame(static_cast<wl_surface*>(view.surface)),
                                  &listener, nullptr);
         form->Timer1Timer(form);  // one frame, at once; its swap commits the request
+        afterDrawing();
         return WaitFor([] { return shown; }, 10000);
     }
     static QImage Shown() {
