@@ -25,7 +25,7 @@ PanelDCHandle GetPanelDC(TPanel* panel) {
     const unsigned long window = panel->Handle();
     if (const WaylandSurface wayland = WaylandSurfaceOf(panel); wayland.surface)
         return GetWaylandDC(wayland.display, wayland.surface, panel->PixelWidth(),
-                            panel->PixelHeight());
+                            panel->PixelHeight(), WaylandBufferScale(panel));
     return GetDC(RenderingXDisplay(XDisplay()), window);
 }
 
@@ -77,7 +77,8 @@ void TForm1::Panel1MouseMove(QObject*, TShiftState Shift, int X, int Y) {
 void TForm1::Panel1MouseUp(QObject*, TMouseButton, TShiftState, int, int) {}
 
 void TForm1::Panel1Resize(QObject*) {
-    ResizeDC(SceneState.PanelDC, Panel1->PixelWidth(), Panel1->PixelHeight());
+    ResizeDC(SceneState.PanelDC, Panel1->PixelWidth(), Panel1->PixelHeight(),
+             WaylandBufferScale(Panel1));
     ApplyViewport(Panel1->PixelWidth(), Panel1->PixelHeight());
 }
 

@@ -1,6 +1,7 @@
 #include "app/controls.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -42,7 +43,17 @@ QPaintEngine* TPanel::paintEngine() const {
 }
 
 void TPanel::paintEvent(QPaintEvent* event) {
+    // An expose of the native window follows a new scale of its output as well.
+    if (drawnByOwner_) ReportSize();
     if (!drawnByOwner_) QFrame::paintEvent(event);
+}
+
+bool TPanel::event(QEvent* event) {
+    const bool handled = QFrame::event(event);
+    // The window went to a screen of another device pixel ratio, or its screen's ratio changed:
+    // the same logical size is a new size in device pixels.
+    if (event->type() == QEvent::ScreenChangeInternal) ReportSize();
+    return handled;
 }
 
 void TPanel::mousePressEvent(QMouseEvent* event) { EmitButton(&TPanel::OnMouseDown, event, false); }
@@ -77,9 +88,12 @@ void TPanel::resizeEvent(QResizeEvent* event) {
 
 void TPanel::ReportSize() {
     // Once for each new size: a repeated report of the same size (the pending resize of a
-    // first show, say) is not passed on.
-    if (size() == reportedSize_) return;
+    // first show, say) is not passed on. A new device pixel ratio at the same logical size is
+    // a new size for whoever draws the panel in device pixels.
+    const QSize pixels(PixelWidth(), PixelHeight());
+    if (size() == reportedSize_ && pixels == reportedPixels_) return;
     reportedSize_ = size();
+    reportedPixels_ = pixels;
     emit OnResize(this);
 }
 

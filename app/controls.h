@@ -52,14 +52,16 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     using ButtonEvent = void (TPanel::*)(QObject*, TMouseButton, TShiftState, int, int);
     // A press, double click or release of one of the three buttons the handlers know.
     void EmitButton(ButtonEvent panelEvent, QMouseEvent* event, bool doubleClick);
+    // OnResize for a new size in logical or in device pixels.
     void ReportSize();
     bool drawnByOwner_ = false;
-    QSize reportedSize_{-1, -1};
+    QSize reportedSize_{-1, -1}, reportedPixels_{-1, -1};
 };
 
 class TLabel : public QLabel, public TControl {

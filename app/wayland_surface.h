@@ -12,3 +12,7 @@ struct WaylandSurface {
 // native child is a subsurface of its top-level window); both nullptr on other platforms or
 // while the widget has no native window.
 WaylandSurface WaylandSurfaceOf(QWidget* widget);
+
+// On Qt's wayland platform, the device pixels per pixel of the widget's own surface: the buffer
+// scale of buffers of the widget's size in device pixels. 1 on other platforms.
+int WaylandBufferScale(QWidget* widget);

@@ -21,6 +21,9 @@ struct PanelDeviceContext {
     wl_surface* wlSurface = nullptr;
     wl_egl_window* wlWindow = nullptr;
     int width = 0, height = 0;
+    // Wayland: the device pixels per pixel of the surface that buffers of that size are drawn
+    // at.
+    int scale = 1;
     // EGL_NO_DISPLAY unless eglInitialize succeeded for this DC.
     EGLDisplay eglDisplay = EGL_NO_DISPLAY;
     // Both set by SetPixelFormat, once.
@@ -56,3 +59,6 @@ EGLConfig ChooseWaylandConfig(EGLDisplay display);
 EGLSurface CreateWaylandWindowSurface(PanelDeviceContext& dc, EGLConfig config);
 // The EGL window given back, after its window surface.
 void DestroyWaylandWindow(PanelDeviceContext& dc);
+// Before a swap: the surface's buffer scale set to the scale of the buffer's size, so that the
+// commit of the swap carries both.
+void ScaleWaylandBuffer(PanelDeviceContext& dc);

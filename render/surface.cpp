@@ -199,8 +199,9 @@ void DeleteRenderContext(PanelDCHandle dc, RenderContextHandle rc) {
 }
 
 void SwapBuffers(PanelDCHandle dc) {
-    if (HasEgl(dc) && dc->surface != EGL_NO_SURFACE && eglSwapBuffers(dc->eglDisplay, dc->surface))
-        dc->frameShown = true;
+    if (!HasEgl(dc) || dc->surface == EGL_NO_SURFACE) return;
+    if (dc->OnWayland()) ScaleWaylandBuffer(*dc);
+    if (eglSwapBuffers(dc->eglDisplay, dc->surface)) dc->frameShown = true;
 }
 
 EGLDisplay InitializePlatformDisplay(EGLenum platform, EGLenum platformExt, void* native) {

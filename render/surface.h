@@ -10,12 +10,14 @@
 // Never fails: a display without EGL shows up as a failed pixel-format choice.
 PanelDCHandle GetDC(void* xDisplay, unsigned long xWindow);
 // Takes the drawing surface of a native Wayland surface (wlDisplay is a wl_display*, wlSurface
-// a wl_surface*) whose buffers are width x height device pixels. Never fails, like GetDC.
-PanelDCHandle GetWaylandDC(void* wlDisplay, void* wlSurface, int width, int height);
-// The panel's window has a new size in device pixels: the surface's buffers take it from the
-// next frame on, on X11 and on Wayland, the first frame after the set-up included. Accepts
-// nullptr.
-void ResizeDC(PanelDCHandle dc, int width, int height);
+// a wl_surface*) whose buffers are width x height device pixels, scale device pixels to one
+// pixel of the surface. Never fails, like GetDC.
+PanelDCHandle GetWaylandDC(void* wlDisplay, void* wlSurface, int width, int height, int scale = 1);
+// The panel's window has a new size in device pixels, or a new scale (Wayland: device pixels
+// per pixel of the surface; X11 has none): the surface's buffers take them from the next frame
+// on, on X11 and on Wayland, the first frame after the set-up included. On Wayland each swap
+// commits the buffer with the scale it was drawn at. Accepts nullptr.
+void ResizeDC(PanelDCHandle dc, int width, int height, int scale = 1);
 // Gives back the surface and everything the set-up took for it; accepts nullptr.
 void ReleaseDC(PanelDCHandle dc);
 

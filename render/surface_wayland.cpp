@@ -1,6 +1,7 @@
 // The view panel's surface on Wayland: a wl_egl_window on the panel's own wl_surface.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <wayland-client.h>
 #include <wayland-egl.h>
 
 #include <vector>
@@ -69,22 +70,31 @@ void DestroyWaylandWindow(PanelDeviceContext& dc) {
     dc.wlWindow = nullptr;
 }
 
-PanelDCHandle GetWaylandDC(void* wlDisplay, void* wlSurface, int width, int height) {
+void ScaleWaylandBuffer(PanelDeviceContext& dc) {
+    // Qt sets the scale of the surface too, when it learns of a new one, and its value waits
+    // for the next commit, whatever buffer that brings: set before every swap, the scale is
+    // the one that the buffer was drawn at.
+    wl_surface_set_buffer_scale(dc.wlSurface, dc.scale);
+}
+
+PanelDCHandle GetWaylandDC(void* wlDisplay, void* wlSurface, int width, int height, int scale) {
     auto* dc = new PanelDeviceContext;
     dc->wlDisplay = static_cast<wl_display*>(wlDisplay);
     dc->wlSurface = static_cast<wl_surface*>(wlSurface);
     dc->width = width;
     dc->height = height;
+    dc->scale = scale > 0 ? scale : 1;
     if (dc->wlDisplay != nullptr && dc->wlSurface != nullptr)
         dc->eglDisplay = InitializeWaylandEgl(dc->wlDisplay);
     return dc;
 }
 
-void ResizeDC(PanelDCHandle dc, int width, int height) {
+void ResizeDC(PanelDCHandle dc, int width, int height, int scale) {
     if (dc == nullptr || width <= 0 || height <= 0) return;  // no buffer has no size
     const int heldWidth = dc->width, heldHeight = dc->height;
     dc->width = width;
     dc->height = height;
+    dc->scale = scale > 0 ? scale : 1;
     if (dc->OnWayland()) {
         if (dc->wlWindow == nullptr) return;
         wl_egl_window_resize(dc->wlWindow, width, height, 0, 0);
@@ -98,6 +108,8 @@ void ResizeDC(PanelDCHandle dc, int width, int height) {
     // the first frame, when it shows nothing yet.
     if (!dc->frameShown && dc->surface != EGL_NO_SURFACE &&
         eglGetCurrentSurface(EGL_DRAW) == dc->surface && heldWidth > 0 &&
-        (width != heldWidth || height != heldHeight))
+        (width != heldWidth || height != heldHeight)) {
+        if (dc->OnWayland()) ScaleWaylandBuffer(*dc);
         eglSwapBuffers(dc->eglDisplay, dc->surface);
+    }
 }

@@ -30,13 +30,13 @@ PanelDCHandle GetDC(void*, unsigned long window) {
     return new PanelDeviceContext{window};
 }
 
-PanelDCHandle GetWaylandDC(void*, void*, int, int) {
+PanelDCHandle GetWaylandDC(void*, void*, int, int, int) {
     Log("GetDC");
     ++fakeRender.liveDCs;
     return new PanelDeviceContext{0};
 }
 
-void ResizeDC(PanelDCHandle, int, int) {}
+void ResizeDC(PanelDCHandle, int, int, int) {}
 
 void ReleaseDC(PanelDCHandle dc) {
     Log("ReleaseDC");

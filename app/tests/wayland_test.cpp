@@ -1,6 +1,7 @@
 // The window under a real Wayland compositor (weston), natively on Qt's wayland platform or
-// through XWayland on xcb, at the output scale of $ORBITVIEW_WESTON_SCALE. The picture is read
-// and input given on the outer X screen that shows weston's output.
+// through XWayland on xcb, at the output scale of $ORBITVIEW_WESTON_SCALE; with
+// $ORBITVIEW_WESTON_FIRST_OUTPUT_SCALE, on the second of two outputs, beside one of that scale.
+// The picture is read and input given on the outer X screen that shows weston's output.
 #include <gtest/gtest.h>
 
 #include "app/tests/picture.h"
@@ -13,9 +14,12 @@
 #include <functional>
 #include <memory>
 
+#include <wayland-client.h>
+
 #include "app/Unit1.h"
 #include "app/tests/gui_test_support.h"
 #include "app/tests/weston.h"
+#include "app/wayland_surface.h"
 #include "orbit/orbit.h"
 #include "testsupport/x_input.h"
 
@@ -24,6 +28,7 @@ namespace {
 Weston* compositor = nullptr;
 bool viaXWayland = false;
 XInput* xwayland = nullptr;  // XWayland's X server, as the program's X11 side sees it
+int SmearedEdge();           // below
 
 // One window for all the tests, as the program has.
 class WaylandTest : public ::testing::Test {
@@ -74,12 +79,16 @@ protected:
             ASSERT_TRUE(WaitFor([] { return FillsTheOutput(); }, 5000))
                 << "the window does not cover the output";
         }
-        form->Timer1Timer(form);
         // weston 10 repaints for a subsurface's commit only once the subsurface has been
         // shown on an output; its first picture waits for a repaint with another cause. A
         // pointer move over the status strip is one.
-        compositor->MovePointerTo(OnOutput(form->Panel3, {300, 9}));
-        Pump(400);  // for the compositor to show it
+        DrawOneFrameAndWaitUntilShown(
+            [](const QImage& shown) {
+                return CentredAndRound(shown) && BlackToTheCorners(shown, SmearedEdge());
+            },
+            [] {
+                compositor->MovePointerTo(OnOutput(form->Panel3, {300, 9}));
+            });
         firstFrame = new QImage(Shown());
         form->Timer1->SetEnabled(true);
     }
@@ -140,6 +149,35 @@ protected:
         return WaitFor([&] { return !form->Label4->text().isEmpty(); });
     }
 
+    // Draws one frame and waits until the compositor has shown it. Natively the view's
+    // surface asks for the compositor's frame callback in the commit of the frame's swap:
+    // weston sends it once it has repainted its output with that commit, which for a
+    // subsurface waits for the top-level window's next commit as well (the new layout).
+    // Through XWayland the program has no surface of its own to ask: the picture read until
+    // it is the one expected (a frame at another size never is).
+    // afterDrawing runs once the frame is drawn, before the wait.
+    static bool DrawOneFrameAndWaitUntilShown(
+        const std::function<bool(const QImage&)>& expected,
+        const std::function<void()>& afterDrawing = [] {}) {
+        if (viaXWayland) {
+            form->Timer1Timer(form);
+            afterDrawing();
+            return WaitFor([&] { return expected(Shown()); }, 5000);
+        }
+        const WaylandSurface view = WaylandSurfaceOf(form->Panel1);
+        if (view.surface == nullptr) return false;
+        static bool shown;
+        static const wl_callback_listener listener = {[](void*, wl_callback* callback, uint32_t) {
+            shown = true;
+            wl_callback_destroy(callback);
+        }};
+        shown = false;
+        wl_callback_add_listener(wl_surface_frame(static_cast<wl_surface*>(view.surface)),
+                                 &listener, nullptr);
+        form->Timer1Timer(form);  // one frame, at once; its swap commits the request
+        afterDrawing();
+        return WaitFor([] { return shown; }, 10000);
+    }
     static QImage Shown() {
         return compositor->Grab(OnOutput(form->Panel1, {0, 0}), ShownSize().width(),
                                 ShownSize().height());
@@ -211,8 +249,9 @@ TEST_F(WaylandTest, TheFirstFrameAfterAResizeHasTheNewSize) {
         SCOPED_TRACE(grow);
         form->Panel2->resize(form->Panel2->width(), strip + grow);
         form->AlignControls();
-        form->Timer1Timer(form);  // one frame, at once
-        Pump(400);                // for the compositor to show it
+        ASSERT_TRUE(DrawOneFrameAndWaitUntilShown([](const QImage& shown) {
+            return CentredAndRound(shown) && BlackToTheCorners(shown, SmearedEdge());
+        })) << "the frame was not shown";
         ExpectCentredAndRound(Shown(), SmearedEdge());
     }
     form->Timer1->SetEnabled(true);
@@ -279,6 +318,7 @@ int main(int argc, char** argv) {
     Weston::Options options;
     options.scale = qEnvironmentVariableIntValue("ORBITVIEW_WESTON_SCALE");
     if (options.scale < 1) options.scale = 1;
+    options.firstOutputScale = qEnvironmentVariableIntValue("ORBITVIEW_WESTON_FIRST_OUTPUT_SCALE");
     viaXWayland = qEnvironmentVariableIntValue("ORBITVIEW_WESTON_XWAYLAND") != 0;
     options.xwayland = viaXWayland;
     // An output that holds the window whole at either scale, on the outer screen.

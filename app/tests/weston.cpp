@@ -22,8 +22,27 @@
 
 namespace {
 
-// Weston's window on the outer screen, found by its class (one weston at a time).
-bool FindWestonWindow(Display* display, QPoint& origin) {
+// A window's title as weston's X11 backend gives it: _NET_WM_NAME only.
+std::string WestonWindowTitle(Display* display, Window window) {
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, name, 0, 256, False, utf8, &type, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr && type == utf8 && format == 8)
+        title.assign(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+    return title;
+}
+
+// Weston's window of the named output on the outer screen, found by its class and title (one
+// weston at a time).
+bool FindWestonWindow(Display* display, const std::string& output, QPoint& origin) {
+    const std::string title = "Weston Compositor - " + output;
     Window root, parent, *children = nullptr;
     unsigned int count = 0;
     bool found = false;
@@ -36,7 +55,8 @@ bool FindWestonWindow(Display* display, QPoint& origin) {
             continue;
         XClassHint hint{};
         if (XGetClassHint(display, children[i], &hint)) {
-            if (hint.res_class && std::strcmp(hint.res_class, "Weston Compositor") == 0) {
+            const bool named = WestonWindowTitle(display, children[i]) == title;
+            if (named && hint.res_class && std::strcmp(hint.res_class, "Weston Compositor") == 0) {
                 Window child;
                 int x = 0, y = 0;
                 XTranslateCoordinates(display, children[i], DefaultRootWindow(display), 0, 0, &x,
@@ -63,8 +83,17 @@ Weston::Weston(const Options& options) : options_(options), outer_(OpenTestDispl
     socket_ = "wayland-test";
     logPath_ = runtimeDir_ + "/weston.log";
     const std::string ini = runtimeDir_ + "/weston.ini";
-    std::ofstream(ini) << "[core]\nidle-time=0\n[output]\nname=screen0\nscale=" << options.scale
-                       << "\n";
+    // The x11 backend names its outputs screen0, screen1...; the one addressed is the last.
+    const bool two = options.firstOutputScale > 0;
+    output_ = two ? "screen1" : "screen0";
+    {
+        std::ofstream config(ini);
+        config << "[core]\nidle-time=0\n";
+        if (two) config << "[output]\nname=screen0\nscale=" << options.firstOutputScale << "\n";
+        config << "[output]\nname=" << output_ << "\nscale=" << options.scale << "\n";
+        // The test programs and the program, by their application ids.
+        if (two) config << "app-ids=wayland_test,orbitview\n";
+    }
 
     std::vector<std::string> args = {
         "weston",
@@ -75,9 +104,11 @@ Weston::Weston(const Options& options) : options_(options), outer_(OpenTestDispl
         "--config=" + ini,
         "--socket=" + socket_,
         "--log=" + logPath_,
+        // for every output
         "--width=" + std::to_string(options.width),
         "--height=" + std::to_string(options.height),
     };
+    if (two) args.push_back("--output-count=2");
     if (options.xwayland) args.push_back("--xwayland");
     pid_ = fork();
     if (pid_ == 0) {
@@ -103,7 +134,8 @@ Weston::Weston(const Options& options) : options_(options), outer_(OpenTestDispl
             return true;
         });
     }
-    if (started_) started_ = Poll(10000, [&] { return FindWestonWindow(outer_, origin_); });
+    if (started_)
+        started_ = Poll(10000, [&] { return FindWestonWindow(outer_, output_, origin_); });
     if (started_) AlignPointer();
 }
 

@@ -22,6 +22,11 @@ public:
         int scale = 1;                  // the output's scale (weston.ini)
         bool xwayland = false;          // an X server for X11 clients (XWayland)
         int width = 800, height = 600;  // the output's size in logical pixels
+        // With a first output beside it: that output's scale (0: the output above is the
+        // only one), no larger than this one's. The first output has the same logical size
+        // and lies under the other one on the outer screen; the kiosk shell puts the program
+        // (and these tests) on the other one, which everything below addresses.
+        int firstOutputScale = 0;
     };
     // Starts weston and waits for its Wayland socket (and its X display); Started() tells
     // whether it came up, Log() what it said.
@@ -35,7 +40,7 @@ public:
     const std::string& RuntimeDir() const { return runtimeDir_; }  // for XDG_RUNTIME_DIR
     const std::string& Socket() const { return socket_; }          // for WAYLAND_DISPLAY
     const std::string& XDisplay() const { return xDisplay_; }      // ":N" with XWayland
-    int Scale() const { return options_.scale; }
+    int Scale() const { return options_.scale; }  // the scale of the output addressed
 
     // The outer screen's point that shows the output's point p (logical pixels).
     QPoint OnOuterScreen(QPoint p) const;
@@ -56,5 +61,6 @@ private:
     pid_t pid_ = -1;
     std::string runtimeDir_, socket_, xDisplay_, logPath_;
     struct _XDisplay* outer_ = nullptr;
-    QPoint origin_;  // weston's window on the outer screen
+    std::string output_;  // the name of the output addressed
+    QPoint origin_;       // its window on the outer screen
 };
