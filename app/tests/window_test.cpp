@@ -21,6 +21,7 @@
 #include "app/tests/gui_test_support.h"
 #include "orbit/orbit.h"
 #include "testsupport/stored_form.h"
+#include "testsupport/x_input.h"
 
 namespace {
 
@@ -55,6 +56,10 @@ protected:
         form->Timer1->SetEnabled(false);
         form->Timer2->SetEnabled(false);
     }
+    // Returns once the window has handled everything that was asked of it so far, so that what
+    // a test finds absent next is absent for good.
+    void Settle() { ASSERT_TRUE(Handled(x, form.get())) << "the window never caught up"; }
+    XInput x;
     std::unique_ptr<TForm1> form;
 };
 
@@ -264,13 +269,13 @@ TEST_F(WindowTest, AnUnchangedReadoutIsNeitherRelaidNorRepainted) {
     StopTimers();
     ShowAndWait();
     form->Timer2Timer(form->Timer2);
-    Pump(100);
+    Settle();
     RepaintCounter counter;
     for (TLabel* label : {form->Label4, form->Label8}) label->installEventFilter(&counter);
     form->Panel3->installEventFilter(&counter);
     for (int i = 0; i < 5; ++i) {
         form->Timer2Timer(form->Timer2);
-        Pump(20);
+        Settle();
     }
     EXPECT_EQ(counter.paints, 0);
     EXPECT_EQ(counter.layouts, 0);
@@ -334,7 +339,7 @@ TEST_F(WindowTest, ViewPanelResizeRunsOnceForEachNewSize) {
     fakeRender.calls.clear();
     form->resize(width, height + 100);  // all of it goes to the view
     ASSERT_TRUE(WaitFor([&] { return form->Panel1->height() == view.height() + 100; }));
-    Pump(50);
+    Settle();
     EXPECT_EQ(form->Panel2->geometry(), controls.translated(0, 100));
     EXPECT_EQ(form->Panel3->geometry(), status);
     EXPECT_EQ(form->Button3->pos(), StoredRect("Button3").topLeft());
@@ -344,13 +349,13 @@ TEST_F(WindowTest, ViewPanelResizeRunsOnceForEachNewSize) {
     fakeRender.calls.clear();
     form->resize(width, status.height() + controls.height() - 35);  // less than the two strips
     ASSERT_TRUE(WaitFor([&] { return form->Panel1->height() == 0; }));
-    Pump(50);
+    Settle();
     EXPECT_EQ(form->Panel1->geometry(), QRect(0, status.height(), width, 0));
     EXPECT_EQ(fakeRender.Calls("ApplyViewport"), std::vector<std::string>{Viewport(width, 0)});
 
     fakeRender.calls.clear();
     form->move(30, 40);  // moving changes no size
-    Pump(50);
+    Settle();
     EXPECT_TRUE(fakeRender.Calls("ApplyViewport").empty());
 }
 
@@ -371,7 +376,7 @@ TEST_F(WindowTest, SetUpRunsInOrderAndShowingAddsNoResize) {
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(SceneState.EyePoint[2], 20);
     ShowAndWait();
-    Pump(50);
+    Settle();
     EXPECT_EQ(fakeRender.Calls("ApplyViewport").size(), 2u);
     EXPECT_TRUE(WaitFor([] { return fakeRender.draws > 0; })) << "the frame timer draws";
 }
