@@ -65,7 +65,8 @@ public:
         uid_t uid = getuid();
         gid_t gid = getgid();
         if (uid == 0) {
-            const passwd* nobody = getpwnam("nobody");
+            // The test's process has no thread of its own beside the main one.
+            const passwd* nobody = getpwnam("nobody");  // NOLINT(concurrency-mt-unsafe)
             if (nobody == nullptr || chown(dir, nobody->pw_uid, nobody->pw_gid) != 0) {
                 whyNot_ = "no unprivileged user to run sway as";
                 return;
@@ -81,12 +82,15 @@ public:
         if (pid_ == 0) {
             if (setgroups(0, nullptr) != 0 && getuid() == 0) _exit(126);
             if (setgid(gid) != 0 || setuid(uid) != 0) _exit(126);
+            // The child of fork has this one thread only.
+            // NOLINTBEGIN(concurrency-mt-unsafe)
             setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
             setenv("WLR_BACKENDS", "headless", 1);
             setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);
             setenv("WLR_RENDERER", "pixman", 1);
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
+            // NOLINTEND(concurrency-mt-unsafe)
             execlp("sway", "sway", "-c", config.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -135,6 +139,8 @@ private:
     std::string Find(const std::string& pattern) const {
         glob_t found{};
         std::string path;
+        // Only the test's main thread looks for files.
+        // NOLINTNEXTLINE(concurrency-mt-unsafe)
         if (glob((runtimeDir_ + "/" + pattern).c_str(), 0, nullptr, &found) == 0 &&
             found.gl_pathc > 0)
             path = found.gl_pathv[0];
