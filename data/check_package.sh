@@ -327,11 +327,24 @@ while read -r clause; do
         relation=$(sed -n 's/.*(\([<>=]*\) *\([^)]*\)).*/\1/p' <<<"$alternative")
         wanted=$(sed -n 's/.*(\([<>=]*\) *\([^)]*\)).*/\2/p' <<<"$alternative")
         candidate=$(awk -v p="$package" '$1 == p {print $2}' <<<"$candidates")
-        [ -n "$candidate" ] && [ "$candidate" != "(none)" ] || continue
-        if [ -z "$relation" ] || dpkg --compare-versions "$candidate" "$relation" "$wanted"; then
-            met=1
-            break
+        versions=$candidate
+        if [ -z "$candidate" ] || [ "$candidate" = "(none)" ]; then
+            # A name that packages provide (qt6-base-abi, which Qt's libraries provide at their
+            # own version, for a program that uses Qt's private interfaces): the versions they
+            # provide it at, "-" for a provide without a version.
+            versions=$(apt-cache "${apt_opts[@]}" showpkg "$package" 2>/dev/null |
+                awk '/^Reverse Provides:/ {on = 1; next}
+                     on && NF >= 2 {print (match($0, /\(= [^)]*\)/) ? substr($0, RSTART + 3, RLENGTH - 4) : "-")}')
         fi
+        while read -r offered; do
+            [ -n "$offered" ] || continue
+            if [ -z "$relation" ] ||
+                { [ "$offered" != "-" ] && dpkg --compare-versions "$offered" "$relation" "$wanted"; }; then
+                met=1
+                break
+            fi
+        done <<<"$versions"
+        [ "$met" = 1 ] && break
     done < <(tr '|' '\n' <<<"$clause")
     [ "$met" = 1 ] || fail "no version of '$clause' from Depends can be installed here"
 done < <(sed 's/, */\n/g' <<<"$depends")
