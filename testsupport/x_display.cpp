@@ -91,3 +91,15 @@ void RequestClose(Display* display, unsigned long window) {
     XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
 }
+
+void SendMark(Display* display, unsigned long window, long tag, long number) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_ORBITVIEW_TEST_MARK", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = tag;
+    event.xclient.data.l[1] = number;
+    // With no event mask the server gives it to the client that made the window.
+    XSendEvent(display, window, False, NoEventMask, &event);
+}

@@ -28,3 +28,8 @@ std::string WindowTitle(_XDisplay* display, unsigned long window);
 
 // Asks the window to close with WM_DELETE_WINDOW, as a window manager's close box does.
 void RequestClose(_XDisplay* display, unsigned long window);
+
+// A client message to the client that made the window, carrying the two numbers: it reaches
+// that client after every event that the server made of the requests sent before it on this
+// connection. Not flushed.
+void SendMark(_XDisplay* display, unsigned long window, long tag, long number);

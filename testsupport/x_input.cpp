@@ -13,7 +13,6 @@ XInput::XInput() : display_(OpenTestDisplay()) {
         std::fprintf(stderr, "XTEST is not available on this display\n");
         std::abort();
     }
-    markType_ = XInternAtom(display_, "_ORBITVIEW_TEST_MARK", False);
 }
 
 XInput::~XInput() { XCloseDisplay(display_); }
@@ -93,14 +92,6 @@ void XInput::RequestClose(unsigned long window) {
 }
 
 void XInput::Mark(unsigned long window, long tag, long number) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = markType_;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = tag;
-    event.xclient.data.l[1] = number;
-    // With no event mask the server gives it to the client that made the window.
-    XSendEvent(display_, window, False, NoEventMask, &event);
+    SendMark(display_, window, tag, number);
     Flush();
 }

@@ -49,5 +49,4 @@ public:
 private:
     void Flush();
     _XDisplay* display_;
-    unsigned long markType_;
 };

@@ -22,17 +22,21 @@ public:
 
 protected:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (type != "xcb_generic_event_t") return false;
-        auto* event = static_cast<xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
-        auto* client = reinterpret_cast<xcb_client_message_event_t*>(event);
-        if (client->format != 32 || static_cast<long>(client->data.data32[0]) != Tag) return false;
-        last = static_cast<long>(client->data.data32[1]);
-        return true;
+        return IsMark(type, message, Tag, last);
     }
 };
 
 }  // namespace
+
+bool IsMark(const QByteArray& type, void* message, long tag, long& number) {
+    if (type != "xcb_generic_event_t") return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+    auto* client = reinterpret_cast<xcb_client_message_event_t*>(event);
+    if (client->format != 32 || static_cast<long>(client->data.data32[0]) != tag) return false;
+    number = static_cast<long>(client->data.data32[1]);
+    return true;
+}
 
 bool Handled(XInput& input, QWidget* window, int milliseconds) {
     // Kept for the whole run: the application object it filters for goes before statics do.

@@ -25,8 +25,13 @@ bool WaitFor(Condition condition, int milliseconds = 20000) {
 // Lets the event loop run for a while.
 void Pump(int milliseconds);
 
+class QByteArray;
 class QWidget;
 class XInput;
+
+// Whether a native event of the toolkit is a mark (SendMark in testsupport/x_display.h) with
+// this tag; its number then.
+bool IsMark(const QByteArray& type, void* message, long tag, long& number);
 
 // Returns once this process has handled everything that the X server made of the requests sent
 // before: the toolkit's own connection does a round trip, so the server has taken its requests

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/tests/control_on_screen.h"
 #include "app/tests/picture.h"
 #include "app/tests/program_under_test.h"
 #include "testsupport/stored_form.h"
@@ -34,29 +35,9 @@ TEST(Program, ClosingRightAfterStartEndsItWithStatusZero) {
     EXPECT_EQ(program.WaitForExit(), 0);
 }
 
-// What the screen shows of the program's view panel, at the place and size its stored
-// description gives it.
+// What the screen shows of the program's view panel.
 QImage ViewOnScreen(Display* display, unsigned long window) {
-    const FormObject& view = StoredObject(StoredMainForm(), "Panel1");
-    const int width = static_cast<int>(view.Integer("Width"));
-    const int height = static_cast<int>(view.Integer("Height"));
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display),
-                          static_cast<int>(view.Integer("Left")),
-                          static_cast<int>(view.Integer("Top")), &x, &y, &child);
-    XImage* shot =
-        XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
-                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::black);
-    if (shot == nullptr) return image;
-    for (int row = 0; row < height; ++row)
-        for (int column = 0; column < width; ++column)
-            image.setPixel(column, row,
-                           static_cast<QRgb>(XGetPixel(shot, column, row)) | 0xff000000u);
-    XDestroyImage(shot);
-    return image;
+    return ControlOnScreen(display, window, "Panel1");
 }
 
 // What the view shows once the program has drawn frames into it: a picture with the yellow

@@ -33,7 +33,6 @@ Sender::Sender() : display_(OpenTestDisplay()) {
         std::fprintf(stderr, "XTEST is not available on this display\n");
         std::abort();
     }
-    markType_ = XInternAtom(display_, "STORM_MARK", False);
 }
 
 Sender::~Sender() { XCloseDisplay(display_); }
@@ -95,14 +94,7 @@ void Sender::ReleaseAll() {
 }
 
 void Sender::Mark(unsigned long window, long number) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = markType_;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = Tag;
-    event.xclient.data.l[1] = number;
-    XSendEvent(display_, window, False, NoEventMask, &event);
+    SendMark(display_, window, Tag, number);
     Sync();
 }
 

@@ -39,7 +39,6 @@ public:
 private:
     void Sync();
     _XDisplay* display_;
-    unsigned long markType_;
 };
 
 }  // namespace storm

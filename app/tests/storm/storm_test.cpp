@@ -34,7 +34,6 @@
 #include <EGL/egl.h>
 #include <GL/gl.h>
 #include <malloc.h>
-#include <xcb/xcb.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/allocator_interface.h>
 #endif
@@ -327,14 +326,9 @@ public:
 
 protected:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (type != "xcb_generic_event_t") return false;
-        auto* event = static_cast<xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
-        auto* client = reinterpret_cast<xcb_client_message_event_t*>(event);
-        if (client->format != 32 || static_cast<long>(client->data.data32[0]) != Sender::Tag)
-            return false;
-        const int round = static_cast<int>(client->data.data32[1]);
-        QTimer::singleShot(0, [this, round] { Marked(round); });
+        long round = 0;
+        if (!IsMark(type, message, Sender::Tag, round)) return false;
+        QTimer::singleShot(0, [this, round] { Marked(static_cast<int>(round)); });
         return true;
     }
 
