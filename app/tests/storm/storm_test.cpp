@@ -35,7 +35,9 @@
 #include <GL/gl.h>
 #include <malloc.h>
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's count of the bytes allocated and not freed (its allocator interface, which
+// GCC's runtime has without shipping the header).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include <array>
