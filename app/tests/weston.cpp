@@ -22,23 +22,6 @@
 
 namespace {
 
-// A window's title as weston's X11 backend gives it: _NET_WM_NAME only.
-std::string WestonWindowTitle(Display* display, Window window) {
-    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(display, window, name, 0, 256, False, utf8, &type, &format, &count,
-                           &after, &data) == Success &&
-        data != nullptr && type == utf8 && format == 8)
-        title.assign(reinterpret_cast<const char*>(data), count);
-    if (data) XFree(data);
-    return title;
-}
-
 // Weston's window of the named output on the outer screen, found by its class and title (one
 // weston at a time).
 bool FindWestonWindow(Display* display, const std::string& output, QPoint& origin) {
@@ -55,7 +38,7 @@ bool FindWestonWindow(Display* display, const std::string& output, QPoint& origi
             continue;
         XClassHint hint{};
         if (XGetClassHint(display, children[i], &hint)) {
-            const bool named = WestonWindowTitle(display, children[i]) == title;
+            const bool named = WindowTitle(display, children[i]) == title;
             if (named && hint.res_class && std::strcmp(hint.res_class, "Weston Compositor") == 0) {
                 Window child;
                 int x = 0, y = 0;
