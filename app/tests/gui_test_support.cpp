@@ -49,9 +49,13 @@ bool Handled(XInput& input, QWidget* window, int milliseconds) {
     const long mark = ++sent;
     input.Mark(window->window()->winId(), MarkCatcher::Tag, mark);
     if (!WaitFor([&] { return catcher->last >= mark; }, milliseconds)) return false;
+    DeliverQueued();
+    return true;
+}
+
+void DeliverQueued() {
     QWindowSystemInterface::flushWindowSystemEvents();
     QCoreApplication::sendPostedEvents();
-    return true;
 }
 
 void Pump(int milliseconds) {

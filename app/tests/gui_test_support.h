@@ -41,5 +41,9 @@ bool IsMark(const QByteArray& type, void* message, long tag, long& number);
 // generous bound only ends a test that is stuck; false then.
 bool Handled(XInput& input, QWidget* window, int milliseconds = 30000);
 
+// Delivers what the toolkit has queued: the window-system events it has read, then the events
+// posted from them.
+void DeliverQueued();
+
 // Creates the main window from its description, as the program does, for one test.
 std::unique_ptr<TForm1> MakeForm1();

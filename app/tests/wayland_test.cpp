@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QWindow>
 
 #include <cstdlib>
@@ -26,6 +27,22 @@
 namespace {
 
 Weston* compositor = nullptr;
+
+// Takes the mark key (Weston::SendMarkKey) off the program's input and counts its releases.
+class MarkKeyCatcher : public QObject {
+public:
+    MarkKeyCatcher() { qApp->installEventFilter(this); }
+    int released = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+        if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_F12) return false;
+        if (event->type() == QEvent::KeyRelease) ++released;
+        return true;
+    }
+};
+MarkKeyCatcher* markKeys = nullptr;
 bool viaXWayland = false;
 XInput* xwayland = nullptr;  // XWayland's X server, as the program's X11 side sees it
 int SmearedEdge();           // below
@@ -99,6 +116,7 @@ protected:
         const QSize output = form->size();
         const QImage right =
             compositor->Grab({output.width() - 1, 0}, 1, output.height() * compositor->Scale());
+        if (right.isNull()) return false;
         for (int y = 0; y < right.height(); y += 8)
             if ((right.pixel(0, y) & 0xffffff) == 0xff0000) return false;
         return true;
@@ -118,13 +136,16 @@ protected:
     }
     void TearDown() override {
         for (int button : {1, 2, 3}) compositor->SetButton(button, false);
-        Pump(20);
+        Settle();
     }
 
-    // A point of a widget on the output, in logical pixels. Through XWayland, Qt does not
-    // learn where weston's window manager placed the window: the X server says.
+    // A point of a widget on the output, in logical pixels. Natively the kiosk shell gives
+    // the window the whole output, from its top left; Qt's global position of a Wayland window
+    // is its own guess (with two outputs it placed the window at 0,0 and its screen at 700,0).
+    // Through XWayland, Qt does not learn where weston's window manager placed the window:
+    // the X server says.
     static QPoint OnOutput(QWidget* widget, QPoint p) {
-        if (!viaXWayland) return widget->mapToGlobal(p);
+        if (!viaXWayland) return widget->mapTo(form, p);
         const XInput::Geometry g = xwayland->WindowGeometry(form->winId());
         return QPoint(g.x, g.y) + widget->mapTo(form, p);
     }
@@ -140,10 +161,18 @@ protected:
     // Moves the pointer and lets the move reach the window (a loaded machine takes its time).
     void MoveOnto(QWidget* widget, QPoint p) {
         Move(widget, p);
-        Pump(300);
+        Settle();
     }
     void Park() { Move(form->Panel3, {300 * form->Panel3->width() / 657, 9}); }
-    void Settle() { Pump(100); }
+    // Returns once the program has handled the input sent before: the mark key comes back
+    // through weston after it, and what it queued in the toolkit is then delivered.
+    static void Settle() {
+        const int before = markKeys->released;
+        compositor->SendMarkKey();
+        EXPECT_TRUE(WaitFor([&] { return markKeys->released > before; }))
+            << "the mark key did not come back";
+        DeliverQueued();
+    }
     bool NextTick() {
         form->Label4->SetCaption("");
         return WaitFor([&] { return !form->Label4->text().isEmpty(); });
@@ -354,11 +383,14 @@ int main(int argc, char** argv) {
         TApplication application;
         Application = &application;
         application.Initialize(argv[0]);
+        MarkKeyCatcher catcher;
+        markKeys = &catcher;
         std::unique_ptr<XInput> xwaylandServer;
         if (viaXWayland) xwaylandServer = std::make_unique<XInput>();
         xwayland = xwaylandServer.get();
         status = RUN_ALL_TESTS();
         xwayland = nullptr;
+        markKeys = nullptr;
     }
     compositor = nullptr;
     return status;

@@ -3,9 +3,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QRect>
 
 #include <chrono>
 #include <cstdlib>
@@ -165,6 +167,12 @@ QPoint Weston::OnOuterScreen(QPoint p) const { return origin_ + p * options_.sca
 
 QImage Weston::Grab(QPoint topLeft, int width, int height) const {
     const QPoint at = OnOuterScreen(topLeft);
+    // A rectangle that leaves the screen is an X error (BadMatch), which ends the process.
+    const Screen* screen = DefaultScreenOfDisplay(outer_);
+    if (width <= 0 || height <= 0 ||
+        !QRect(0, 0, WidthOfScreen(screen), HeightOfScreen(screen))
+             .contains(QRect(at, QSize(width, height))))
+        return {};
     XImage* image =
         XGetImage(outer_, DefaultRootWindow(outer_), at.x(), at.y(), static_cast<unsigned>(width),
                   static_cast<unsigned>(height), AllPlanes, ZPixmap);
@@ -191,4 +199,12 @@ void Weston::SetButton(int button, bool down) const {
 void Weston::Notch(int wheelButton) const {
     SetButton(wheelButton, true);
     SetButton(wheelButton, false);
+}
+
+void Weston::SendMarkKey() const {
+    const KeyCode key = XKeysymToKeycode(outer_, XK_F12);
+    if (key == 0) return;  // not on the keyboard: no key comes back, and the wait says so
+    XTestFakeKeyEvent(outer_, key, True, CurrentTime);
+    XTestFakeKeyEvent(outer_, key, False, CurrentTime);
+    XSync(outer_, False);
 }

@@ -46,12 +46,16 @@ public:
     QPoint OnOuterScreen(QPoint p) const;
     // What the outer screen shows of a rectangle of the output given in logical pixels, in
     // the outer screen's (device) pixels.
-    QImage Grab(QPoint topLeft, int width, int height) const;
+    QImage Grab(QPoint topLeft, int width, int height) const;  // null where it leaves the screen
 
     // Real input on the outer screen, which weston passes on to its clients.
     void MovePointerTo(QPoint outputPoint) const;
     void SetButton(int button, bool down) const;  // X button numbers: 1 left, 3 right, 4 wheel away
     void Notch(int wheelButton) const;
+    // A press and release of F12 (a key that the program leaves alone), behind the input sent
+    // before: weston passes input on in the order it came, so once a client has the release,
+    // it has everything sent before it.
+    void SendMarkKey() const;
 
 private:
     void AlignPointer();
