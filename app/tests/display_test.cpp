@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/tests/program_under_test.h"
+#include "testsupport/child.h"
 #include "testsupport/poll.h"
 
 namespace {
@@ -91,8 +92,10 @@ public:
     PrivateXServer() {
         int numberPipe[2];
         if (pipe(numberPipe) != 0) return;
+        const pid_t self = getpid();
         pid_ = fork();
         if (pid_ == 0) {
+            EndWithParent(self);
             close(numberPipe[0]);
             const std::string fd = std::to_string(numberPipe[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",

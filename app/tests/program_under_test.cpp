@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "testsupport/child.h"
 #include "testsupport/poll.h"
 
 namespace {}  // namespace
@@ -29,8 +30,10 @@ ProgramUnderTest::ProgramUnderTest(const std::string& path, const std::vector<st
     const int err = mkstemp(path_template);
     if (err < 0) throw std::runtime_error("no file for the program's standard error");
     stderrPath_ = path_template;
+    const pid_t self = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+        EndWithParent(self);
         dup2(err, 2);
         // The child of fork has this one thread only.
         for (const std::string& e : env)

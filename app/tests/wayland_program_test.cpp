@@ -24,6 +24,7 @@
 
 #include "app/tests/program_under_test.h"
 #include "app/tests/weston.h"
+#include "testsupport/child.h"
 #include "testsupport/poll.h"
 #include "testsupport/stored_form.h"
 
@@ -78,10 +79,12 @@ public:
         std::ofstream(config)
             << "output HEADLESS-1 resolution 800x600\ndefault_border none\nxwayland disable\n";
         chmod(config.c_str(), 0644);
+        const pid_t self = getpid();
         pid_ = fork();
         if (pid_ == 0) {
             if (setgroups(0, nullptr) != 0 && getuid() == 0) _exit(126);
             if (setgid(gid) != 0 || setuid(uid) != 0) _exit(126);
+            EndWithParent(self);
             // The child of fork has this one thread only.
             // NOLINTBEGIN(concurrency-mt-unsafe)
             setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);

@@ -18,6 +18,7 @@
 #include <regex>
 #include <thread>
 
+#include "testsupport/child.h"
 #include "testsupport/x_display.h"
 
 #include "testsupport/poll.h"
@@ -95,8 +96,10 @@ Weston::Weston(const Options& options) : options_(options), outer_(OpenTestDispl
     };
     if (two) args.push_back("--output-count=2");
     if (options.xwayland) args.push_back("--xwayland");
+    const pid_t self = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+        EndWithParent(self);
         // The child of fork has this one thread only.
         setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
         unsetenv("WAYLAND_DISPLAY");                        // NOLINT(concurrency-mt-unsafe)

@@ -1,0 +1,17 @@
+// For the child of a fork that a test or tool starts (a compositor, an X server, the program):
+// it is ended with the process that started it.
+#pragma once
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+// Called in the child before exec, after any change of user (which clears it); parent is the
+// starting process's pid, taken before the fork. However the parent ends (a crash, the kill of
+// a test's timeout), the child is killed with it, so that no compositor or server outlives its
+// test and covers the next test's screen.
+inline void EndWithParent(pid_t parent) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(126);  // the parent was already gone
+}
