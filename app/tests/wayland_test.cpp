@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QWindow>
 
 #include <cstdlib>
@@ -20,6 +19,7 @@
 #include "app/Unit1.h"
 #include "app/tests/gui_test_support.h"
 #include "app/tests/weston.h"
+#include "app/tests/weston_input.h"
 #include "app/wayland_surface.h"
 #include "orbit/orbit.h"
 #include "testsupport/x_input.h"
@@ -28,20 +28,6 @@ namespace {
 
 Weston* compositor = nullptr;
 
-// Takes the mark key (Weston::SendMarkKey) off the program's input and counts its releases.
-class MarkKeyCatcher : public QObject {
-public:
-    MarkKeyCatcher() { qApp->installEventFilter(this); }
-    int released = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
-        if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_F12) return false;
-        if (event->type() == QEvent::KeyRelease) ++released;
-        return true;
-    }
-};
 MarkKeyCatcher* markKeys = nullptr;
 bool viaXWayland = false;
 XInput* xwayland = nullptr;  // XWayland's X server, as the program's X11 side sees it
@@ -109,11 +95,13 @@ protected:
         firstFrame = new QImage(Shown());
         form->Timer1->SetEnabled(true);
     }
-    // Natively the window covers the whole output: the shell's background shows nowhere on
-    // the output's edges.
+    // Natively the window covers the whole output: the shell has given it the output's size
+    // (before that, it shows the window centred at its first size), and the shell's red
+    // background shows nowhere on the output's right edge.
     static bool FillsTheOutput() {
         Pump(100);
-        const QSize output = form->size();
+        const QSize output = OutputSize(compositor->Scale());
+        if (form->size() != output) return false;
         const QImage right =
             compositor->Grab({output.width() - 1, 0}, 1, output.height() * compositor->Scale());
         if (right.isNull()) return false;
@@ -164,14 +152,9 @@ protected:
         Settle();
     }
     void Park() { Move(form->Panel3, {300 * form->Panel3->width() / 657, 9}); }
-    // Returns once the program has handled the input sent before: the mark key comes back
-    // through weston after it, and what it queued in the toolkit is then delivered.
+    // Returns once the program has handled the input sent before (InputHandled).
     static void Settle() {
-        const int before = markKeys->released;
-        compositor->SendMarkKey();
-        EXPECT_TRUE(WaitFor([&] { return markKeys->released > before; }))
-            << "the mark key did not come back";
-        DeliverQueued();
+        EXPECT_TRUE(InputHandled(*compositor, *markKeys)) << "the mark key did not come back";
     }
     bool NextTick() {
         form->Label4->SetCaption("");
@@ -181,9 +164,9 @@ protected:
     // Draws one frame and waits until the compositor has shown it. Natively the view's
     // surface asks for the compositor's frame callback in the commit of the frame's swap:
     // weston sends it once it has repainted its output with that commit, which for a
-    // subsurface waits for the top-level window's next commit as well (the new layout).
-    // Through XWayland the program has no surface of its own to ask: the picture read until
-    // it is the one expected (a frame at another size never is).
+    // subsurface waits for the top-level window's next commit as well (the new layout); then
+    // the picture is read until it is the one expected (a frame at another size never is).
+    // Through XWayland the program has no surface of its own to ask: the picture read only.
     // afterDrawing runs once the frame is drawn, before the wait.
     static bool DrawOneFrameAndWaitUntilShown(
         const std::function<bool(const QImage&)>& expected,
@@ -205,7 +188,11 @@ protected:
                                  &listener, nullptr);
         form->Timer1Timer(form);  // one frame, at once; its swap commits the request
         afterDrawing();
-        return WaitFor([] { return shown; }, 10000);
+        if (!WaitFor([] { return shown; }, 10000)) return false;
+        // The callback can come with a repaint for the top-level's commit that carried the
+        // frame but not yet the top-level's own new layout; no other frame is drawn meanwhile,
+        // so a wrong frame never turns into the picture expected.
+        return WaitFor([&] { return expected(Shown()); }, 5000);
     }
     static QImage Shown() {
         return compositor->Grab(OnOutput(form->Panel1, {0, 0}), ShownSize().width(),

@@ -10,6 +10,7 @@
 #include <QRect>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -27,7 +28,8 @@ namespace {
 
 // Weston's window of the named output on the outer screen, found by its class and title (one
 // weston at a time).
-bool FindWestonWindow(Display* display, const std::string& output, QPoint& origin) {
+bool FindWestonWindow(Display* display, const std::string& output, QPoint& origin,
+                      Window* found_window = nullptr) {
     const std::string title = "Weston Compositor - " + output;
     Window root, parent, *children = nullptr;
     unsigned int count = 0;
@@ -48,6 +50,7 @@ bool FindWestonWindow(Display* display, const std::string& output, QPoint& origi
                 XTranslateCoordinates(display, children[i], DefaultRootWindow(display), 0, 0, &x,
                                       &y, &child);
                 origin = QPoint(x, y);
+                if (found_window) *found_window = children[i];
                 found = true;
             }
             if (hint.res_name) XFree(hint.res_name);
@@ -56,6 +59,28 @@ bool FindWestonWindow(Display* display, const std::string& output, QPoint& origi
     }
     if (children) XFree(children);
     return found;
+}
+
+// The places of weston's scene graph: the outputs' ("Output 1 (screen1):", its position and
+// its scale on the lines below) or the views' ("View 0 (role xdg_toplevel, ...):" and its
+// position), in the order given.
+std::vector<Weston::Place> ParseScene(const std::string& scene, bool outputs) {
+    static const std::regex output(
+        R"(Output [0-9]+ \(([^)]*)\):\s*position: \((-?[0-9]+), (-?[0-9]+)\) -> \((-?[0-9]+), (-?[0-9]+)\)[\s\S]*?scale: ([0-9]+))");
+    static const std::regex view(
+        R"(View [0-9]+ \(role ([^,]*),[^\n]*\n\s*position: \((-?[0-9]+), (-?[0-9]+)\) -> \((-?[0-9]+), (-?[0-9]+)\))");
+    std::vector<Weston::Place> places;
+    for (auto it = std::sregex_iterator(scene.begin(), scene.end(), outputs ? output : view);
+         it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        Weston::Place place;
+        place.what = m[1];
+        const QPoint from(std::stoi(m[2]), std::stoi(m[3])), to(std::stoi(m[4]), std::stoi(m[5]));
+        place.area = QRect(from, QSize(to.x() - from.x(), to.y() - from.y()));
+        if (outputs) place.scale = std::stoi(m[6]);
+        places.push_back(place);
+    }
+    return places;
 }
 
 }  // namespace
@@ -75,16 +100,17 @@ Weston::Weston(const Options& options) : options_(options), outer_(OpenTestDispl
     {
         std::ofstream config(ini);
         config << "[core]\nidle-time=0\n";
+        if (options.desktop) config << "[shell]\npanel-position=none\n";
         if (two) config << "[output]\nname=screen0\nscale=" << options.firstOutputScale << "\n";
         config << "[output]\nname=" << output_ << "\nscale=" << options.scale << "\n";
         // The test programs and the program, by their application ids.
-        if (two) config << "app-ids=wayland_test,orbitview\n";
+        if (two && !options.desktop) config << "app-ids=wayland_test,orbitview\n";
     }
 
     std::vector<std::string> args = {
         "weston",
         "--backend=x11-backend.so",
-        "--shell=kiosk-shell.so",
+        options.desktop ? "--shell=desktop-shell.so" : "--shell=kiosk-shell.so",
         "--idle-time=0",  // without it, reading the screen stops after 300 s
         "--debug",
         "--config=" + ini,
@@ -124,6 +150,22 @@ Weston::Weston(const Options& options) : options_(options), outer_(OpenTestDispl
     }
     if (started_)
         started_ = Poll(10000, [&] { return FindWestonWindow(outer_, output_, origin_); });
+    if (started_) {
+        for (const char* name : {"screen0", "screen1"}) {
+            OutputWindow w;
+            w.name = name;
+            if (name != output_ && !two) continue;
+            Window id = 0;
+            started_ = started_ && FindWestonWindow(outer_, name, w.origin, &id);
+            w.window = id;
+            windows_.push_back(w);
+        }
+    }
+    if (started_)
+        started_ = Poll(10000, [&] {
+            outputs_ = Outputs();
+            return outputs_.size() == windows_.size();
+        });
     if (started_) AlignPointer();
 }
 
@@ -169,12 +211,12 @@ std::string Weston::Log() const {
 QPoint Weston::OnOuterScreen(QPoint p) const { return origin_ + p * options_.scale; }
 
 QImage Weston::Grab(QPoint topLeft, int width, int height) const {
-    const QPoint at = OnOuterScreen(topLeft);
+    return GrabOuter(OnOuterScreen(topLeft), width, height);
+}
+
+QImage Weston::GrabOuter(QPoint at, int width, int height) const {
     // A rectangle that leaves the screen is an X error (BadMatch), which ends the process.
-    const Screen* screen = DefaultScreenOfDisplay(outer_);
-    if (width <= 0 || height <= 0 ||
-        !QRect(0, 0, WidthOfScreen(screen), HeightOfScreen(screen))
-             .contains(QRect(at, QSize(width, height))))
+    if (width <= 0 || height <= 0 || !OuterScreen().contains(QRect(at, QSize(width, height))))
         return {};
     XImage* image =
         XGetImage(outer_, DefaultRootWindow(outer_), at.x(), at.y(), static_cast<unsigned>(width),
@@ -211,3 +253,74 @@ void Weston::SendMarkKey() const {
     XTestFakeKeyEvent(outer_, key, False, CurrentTime);
     XSync(outer_, False);
 }
+
+std::vector<Weston::Place> Weston::Outputs() const { return ParseScene(SceneGraph(), true); }
+
+std::vector<Weston::Place> Weston::Views() const {
+    const std::string scene = SceneGraph();
+    return ParseScene(scene, false);
+}
+
+std::string Weston::SceneGraph() const {
+    const std::string path = runtimeDir_ + "/scene-graph.txt";
+    std::remove(path.c_str());  // weston-debug writes on after what a file holds
+    const pid_t self = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        EndWithParent(self);
+        // The child of fork has this one thread only.
+        setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+        setenv("WAYLAND_DISPLAY", socket_.c_str(), 1);      // NOLINT(concurrency-mt-unsafe)
+        execlp("weston-debug", "weston-debug", "-o", path.c_str(), "scene-graph",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (child < 0) return {};
+    // It prints the graph and ends.
+    if (!Poll(20000, [&] { return waitpid(child, nullptr, WNOHANG) == child; })) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        return {};
+    }
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Weston::PlaceOutputWindow(int output, QPoint outerTopLeft) {
+    OutputWindow& w = windows_.at(static_cast<size_t>(output));
+    XMoveWindow(outer_, w.window, outerTopLeft.x(), outerTopLeft.y());
+    XSync(outer_, False);
+    w.origin = outerTopLeft;
+    if (w.name == output_) origin_ = outerTopLeft;
+}
+
+QPoint Weston::OuterPointVia(int output, QPoint p) const {
+    const Place& place = outputs_.at(static_cast<size_t>(output));
+    return windows_.at(static_cast<size_t>(output)).origin +
+           (p - place.area.topLeft()) * place.scale;
+}
+
+int Weston::OutputAt(QPoint p) const {
+    for (size_t i = 0; i < outputs_.size(); ++i)
+        if (outputs_[i].area.contains(p)) return static_cast<int>(i);
+    return -1;
+}
+
+QImage Weston::GrabArea(QRect area) const {
+    const int i = OutputAt(area.topLeft());
+    if (i < 0 || !outputs_[static_cast<size_t>(i)].area.contains(area)) return {};
+    const int scale = outputs_[static_cast<size_t>(i)].scale;
+    return GrabOuter(OuterPointVia(i, area.topLeft()), area.width() * scale, area.height() * scale);
+}
+
+void Weston::MoveOuterPointerTo(QPoint outer) const {
+    XTestFakeMotionEvent(outer_, -1, outer.x(), outer.y(), CurrentTime);
+    XSync(outer_, False);
+}
+
+QRect Weston::OuterScreen() const {
+    const Screen* screen = DefaultScreenOfDisplay(outer_);
+    return {0, 0, WidthOfScreen(screen), HeightOfScreen(screen)};
+}
+
+QPoint Weston::OffTheOutputs() const { return OuterScreen().bottomRight(); }

@@ -7,9 +7,11 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 
 #include <string>
+#include <vector>
 
 // An output that holds the window at its stored size (657 x 647) at the given scale, and fits
 // on the outer screen (1600 x 1400 from ./scripts/test) as weston's window: the kiosk shell
@@ -27,6 +29,16 @@ public:
         // and lies under the other one on the outer screen; the kiosk shell puts the program
         // (and these tests) on the other one, which everything below addresses.
         int firstOutputScale = 0;
+        // weston's desktop shell (windows keep their size and move by their title bar, no
+        // panel) instead of the kiosk shell.
+        bool desktop = false;
+    };
+    // An output or a surface's view as weston's scene graph gives it, in the compositor's
+    // space (logical pixels).
+    struct Place {
+        std::string what;  // an output's name; a view's role (xdg_toplevel, wl_subsurface)
+        QRect area;
+        int scale = 1;  // an output's
     };
     // Starts weston and waits for its Wayland socket (and its X display); Started() tells
     // whether it came up, Log() what it said.
@@ -48,6 +60,25 @@ public:
     // the outer screen's (device) pixels.
     QImage Grab(QPoint topLeft, int width, int height) const;  // null where it leaves the screen
 
+    // weston's scene graph (its debug stream): the outputs, then the views from the top.
+    std::vector<Place> Outputs() const;
+    std::vector<Place> Views() const;
+    // Puts the window of output i (0: the first) at that point of the outer screen.
+    void PlaceOutputWindow(int output, QPoint outerTopLeft);
+    // The outer screen's point that the window of output i maps to the compositor's point p.
+    // It may lie off that window: a drag that starts on a window goes on in its terms.
+    QPoint OuterPointVia(int output, QPoint p) const;
+    // The output whose area holds the compositor's point p; -1 where none does.
+    int OutputAt(QPoint p) const;
+    // What the outer screen shows of a compositor area that lies on one output, in that
+    // output's device pixels; null where it does not.
+    QImage GrabArea(QRect area) const;
+    void MoveOuterPointerTo(QPoint outer) const;
+    QRect OuterScreen() const;
+    // A point of the outer screen that no window of weston covers: its bottom right corner
+    // (where the tests leave room).
+    QPoint OffTheOutputs() const;
+
     // Real input on the outer screen, which weston passes on to its clients.
     void MovePointerTo(QPoint outputPoint) const;
     void SetButton(int button, bool down) const;  // X button numbers: 1 left, 3 right, 4 wheel away
@@ -59,6 +90,8 @@ public:
 
 private:
     void AlignPointer();
+    std::string SceneGraph() const;
+    QImage GrabOuter(QPoint at, int width, int height) const;  // at: the outer top left
 
     Options options_;
     bool started_ = false;
@@ -67,4 +100,11 @@ private:
     struct _XDisplay* outer_ = nullptr;
     std::string output_;  // the name of the output addressed
     QPoint origin_;       // its window on the outer screen
+    struct OutputWindow {
+        std::string name;
+        unsigned long window = 0;
+        QPoint origin;  // on the outer screen
+    };
+    std::vector<OutputWindow> windows_;  // every output's, in weston's order
+    std::vector<Place> outputs_;         // every output's place, in the same order
 };
