@@ -21,7 +21,7 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize(const char* programPath,
-                              const std::function<void()>& toolkitStarted) {
+                              const std::function<void()>& toolkitStarting) {
     ChooseWindowSystem();
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
 
@@ -29,16 +29,26 @@ void TApplication::Initialize(const char* programPath,
     static int argc = 1;
     static char* argv[] = {const_cast<char*>(programPath), nullptr};
     display_ = std::make_unique<DisplayConnection>(programPath);
+    // The GL driver's start first: loading its libraries (80 ms) is the longest step of the
+    // start on a warm shader cache, and Qt's start waits for them in any case, since one
+    // thread at a time loads libraries (Qt's platform plugin, the driver's own). Begun here
+    // instead of once Qt was up, with fontconfig read meanwhile (below), the first frame came
+    // at 196 instead of 205 ms warm (medians of ten runs taking turns) and at 345 instead of
+    // 386 ms cold (./scripts/bench with BENCH_BEFORE, twelve runs; docs/startup.md).
+    if (toolkitStarting) toolkitStarting();
+    // While Qt waits for the driver's libraries, fontconfig reads its configuration and its
+    // font caches (8-9 ms on a desktop's few hundred fonts), which Qt's font database would
+    // read at the first font, after the wait; Qt finds them read.
+    ReadFontConfiguration();
     {
         DisplayConnection::StartGuard guard;
         qt_ = std::make_unique<QApplication>(argc, argv);
     }
     display_->Watch();
     // The accessibility bridge starts its bus connection's thread at the first label text.
-    // Started now, before anything else runs on a thread of its own: a new thread waits for
-    // any library that another thread is loading at that moment, and the GL driver's are big.
+    // Started now, right after Qt, whose start has waited for the GL driver's libraries: a
+    // new thread waits for any library that another thread is loading at that moment.
     QAccessible::isActive();
-    if (toolkitStarted) toolkitStarted();
     SubstituteMissingFonts();
     // The desktop entry that describes the program, for desktops that match windows to entries.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orbitview.OrbitView"));

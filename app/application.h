@@ -25,9 +25,10 @@ public:
 
     // Sets up Qt (on Wayland where the session has it, otherwise on the xcb platform, unless
     // another one is asked for), reads the decimal separator and starts following locale
-    // changes. toolkitStarted, when given, runs as soon as Qt is up, before anything of the
-    // program's own is loaded: work begun there runs alongside the rest of the start.
-    void Initialize(const char* programPath, const std::function<void()>& toolkitStarted = {});
+    // changes. toolkitStarting, when given, runs once the window system is chosen and its
+    // display checked, right before Qt starts: work begun there runs alongside Qt's start and
+    // the rest of the program's.
+    void Initialize(const char* programPath, const std::function<void()>& toolkitStarting = {});
 
     // Creates a form from its stored description; the first one becomes the main form once
     // its OnCreate has run.

@@ -98,6 +98,8 @@ QByteArray WithWindowsLineSpacing(QByteArray font) {
     return font;
 }
 
+void ReadFontConfiguration() { FcInit(); }
+
 void SubstituteMissingFonts() {
     // Tahoma: Wine's metric-compatible Tahoma, whose family is "Tahoma" itself.
     if (!Installed("Tahoma"))

@@ -10,6 +10,10 @@
 // Call once, right after Qt's application object has been created and before any form is.
 void SubstituteMissingFonts();
 
+// Reads fontconfig's configuration and its font caches, which Qt's font database reads at its
+// first font otherwise. Takes no Qt: it can run before Qt's application object exists.
+void ReadFontConfiguration();
+
 // The font data with the line spacing that Windows gives it, by its OS/2 table's win
 // ascent and descent. Qt takes other figures where a font has them: the typo ascent and
 // descent of a font that sets the flag USE_TYPO_METRICS, as both substitutes do, and the

@@ -9,8 +9,8 @@ int main(int, char** argv) {
     DriverStart driver;  // outlives the application: the view's DC is released with the form
     TApplication application;
     Application = &application;
-    // On X11 the GL driver starts on a thread of its own once Qt is up, while Qt lays out
-    // the form; the view's set-up finds it started.
+    // On X11 the GL driver starts on a thread of its own right before Qt does, while Qt
+    // starts and lays out the form; the view's set-up finds it started.
     Application->Initialize(argv[0], [&driver] { driver.Begin(); });
     Application->CreateForm(Form1);
     return Application->Run();

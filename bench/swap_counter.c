@@ -1,4 +1,6 @@
-/* Counts the buffer swaps of the process it is preloaded into (LD_PRELOAD) and, at exit,
+/* Counts the buffer swaps of the process it is preloaded into (LD_PRELOAD): eglSwapBuffers,
+ * glXSwapBuffers (Qt's own GL composition of a window on X11), and the frames that a program
+ * without GL reports itself through swap_counter_frame_shown(). At exit it
  * appends one line of figures to the file named by $SWAP_COUNTER_OUT:
  *
  *   pid comm start swaps failed first_swap_ms last_swap_ms wall_ms
@@ -122,19 +124,8 @@ __attribute__((constructor)) static void SwapCounterStart(void) {
     if (path && strlen(path) < sizeof outputPath) strcpy(outputPath, path);
 }
 
-EGLBoolean eglSwapBuffers(EGLDisplay dpy, EGLSurface surface) {
-    if (realSwap == NULL) {
-        realSwap = (SwapFunction)dlsym(RTLD_NEXT, "eglSwapBuffers");
-        if (realSwap == NULL) {
-            ++failedSwaps;
-            return EGL_FALSE;
-        }
-    }
-    const EGLBoolean shown = realSwap(dpy, surface);
-    if (!shown) {
-        ++failedSwaps;
-        return shown;
-    }
+/* One frame shown, now. */
+static void CountFrame(void) {
     const long long now = NowNs(CLOCK_BOOTTIME);
     const long long cpu = NowNs(CLOCK_PROCESS_CPUTIME_ID);
     if (swaps == 0) {
@@ -145,8 +136,42 @@ EGLBoolean eglSwapBuffers(EGLDisplay dpy, EGLSurface surface) {
     lastSwapCpuNs = cpu;
     ++swaps;
     if (sampleNs < 0 && now - startNs >= sampleAfterNs) SampleMemory(NowNs(CLOCK_BOOTTIME));
+}
+
+EGLBoolean eglSwapBuffers(EGLDisplay dpy, EGLSurface surface) {
+    if (realSwap == NULL) {
+        realSwap = (SwapFunction)dlsym(RTLD_NEXT, "eglSwapBuffers");
+        if (realSwap == NULL) {
+            ++failedSwaps;
+            return EGL_FALSE;
+        }
+    }
+    const EGLBoolean shown = realSwap(dpy, surface);
+    if (shown)
+        CountFrame();
+    else
+        ++failedSwaps;
     return shown;
 }
+
+/* glXSwapBuffers(Display*, GLXDrawable) returns nothing and reports no failure. */
+typedef void (*GlxSwapFunction)(void*, unsigned long);
+static GlxSwapFunction realGlxSwap;
+
+void glXSwapBuffers(void* dpy, unsigned long drawable) {
+    if (realGlxSwap == NULL) {
+        realGlxSwap = (GlxSwapFunction)dlsym(RTLD_NEXT, "glXSwapBuffers");
+        if (realGlxSwap == NULL) {
+            ++failedSwaps;
+            return;
+        }
+    }
+    realGlxSwap(dpy, drawable);
+    CountFrame();
+}
+
+/* For a program that draws without GL: its frame is on its way to the display now. */
+void swap_counter_frame_shown(void) { CountFrame(); }
 
 static double SinceStartMs(long long ns) { return ns < 0 ? -1.0 : (double)(ns - startNs) / 1e6; }
 static double Ms(long long ns) { return ns < 0 ? -1.0 : (double)ns / 1e6; }

@@ -85,6 +85,9 @@ void Start(DriverStart::State* state) {
 
 void DriverStart::Begin() {
     if (state_ != nullptr || current != nullptr || !OnX11()) return;
+    // Xlib's threads before the thread's first Xlib call, which may now come before Qt's own
+    // XInitThreads.
+    XInitThreads();
     state_ = new State;
     state_->thread = std::thread(Start, state_);
     current = state_;
