@@ -126,9 +126,7 @@ protected:
         form = MakeForm1();
         form->Timer1->SetEnabled(false);
         form->Timer2->SetEnabled(false);
-        form->show();
-        ASSERT_TRUE(
-            WaitFor([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+        ASSERT_TRUE(ShowAndWaitUntilExposed(*form));
     }
     void TearDown() override {
         form.reset();

@@ -4,6 +4,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -56,6 +57,11 @@ bool Handled(XInput& input, QWidget* window, int milliseconds) {
 void DeliverQueued() {
     QWindowSystemInterface::flushWindowSystemEvents();
     QCoreApplication::sendPostedEvents();
+}
+
+bool ShowAndWaitUntilExposed(QWidget& window) {
+    window.show();
+    return WaitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); });
 }
 
 void Pump(int milliseconds) {

@@ -45,5 +45,8 @@ bool Handled(XInput& input, QWidget* window, int milliseconds = 30000);
 // posted from them.
 void DeliverQueued();
 
+// Shows the window and waits until the window system has exposed it; false after the bound.
+bool ShowAndWaitUntilExposed(QWidget& window);
+
 // Creates the main window from its description, as the program does, for one test.
 std::unique_ptr<TForm1> MakeForm1();

@@ -19,9 +19,7 @@ class InputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         form = MakeForm1();
-        form->show();
-        ASSERT_TRUE(
-            WaitFor([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+        ASSERT_TRUE(ShowAndWaitUntilExposed(*form));
         form->activateWindow();
         ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == form.get(); }));
         // Park the pointer over the status strip, away from every handler.

@@ -19,9 +19,7 @@ protected:
     void SetUp() override {
         form = MakeForm1();
         form->resize(480, 420);  // small enough for the screen at any scale used here
-        form->show();
-        ASSERT_TRUE(
-            WaitFor([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+        ASSERT_TRUE(ShowAndWaitUntilExposed(*form));
         ASSERT_TRUE(WaitFor([&] { return !YellowBox(Panel()).isEmpty(); }))
             << "no frame reached the screen";
     }

@@ -60,9 +60,7 @@ protected:
         // The desktop shell opens a window on the output under the pointer.
         compositor->MoveOuterPointerTo(
             compositor->OuterPointVia(1, compositor->Outputs()[1].area.center()));
-        form->show();
-        ASSERT_TRUE(
-            WaitFor([] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+        ASSERT_TRUE(ShowAndWaitUntilExposed(*form));
         form->activateWindow();
     }
     static void TearDownTestSuite() {

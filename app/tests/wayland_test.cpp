@@ -56,9 +56,7 @@ protected:
                 return QSize(g.width, g.height) == form->size();
             }));
         }
-        form->show();
-        ASSERT_TRUE(
-            WaitFor([] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+        ASSERT_TRUE(ShowAndWaitUntilExposed(*form));
         form->activateWindow();
         Pump(500);  // frames and step ticks
         if (viaXWayland) {

@@ -22,9 +22,7 @@ protected:
         form->Timer1->SetEnabled(false);
         form->Timer2->SetEnabled(false);
         runs.clear();
-        form->show();  // Qt gives wheel events to shown widgets only
-        ASSERT_TRUE(
-            WaitFor([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+        ASSERT_TRUE(ShowAndWaitUntilExposed(*form));  // Qt gives wheel events to shown widgets only
         QObject::connect(
             form.get(), &TForm::OnMouseWheel,
             [this](QObject*, TShiftState, int delta, QPoint, bool&) { runs.push_back(delta); });

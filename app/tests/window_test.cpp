@@ -46,11 +46,7 @@ protected:
         form.reset();
         Form1 = nullptr;
     }
-    void ShowAndWait() {
-        form->show();
-        ASSERT_TRUE(
-            WaitFor([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
-    }
+    void ShowAndWait() { ASSERT_TRUE(ShowAndWaitUntilExposed(*form)); }
     // Stops both timers so that the test gives every tick itself.
     void StopTimers() {
         form->Timer1->SetEnabled(false);

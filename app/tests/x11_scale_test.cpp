@@ -109,9 +109,7 @@ protected:
     void SetUp() override {
         form = MakeForm1();
         form->resize(480, 420);  // small enough for the screen at twice the scale
-        form->show();
-        ASSERT_TRUE(
-            WaitFor([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+        ASSERT_TRUE(ShowAndWaitUntilExposed(*form));
     }
     void TearDown() override {
         form.reset();
