@@ -127,6 +127,13 @@ protected:
                 return ::testing::AssertionFailure()
                        << "the window lies at " << shown.window.x() << "," << shown.window.y()
                        << ", not at " << expected.x() << "," << expected.y();
+            // Between legs it may lie across both outputs: whatever scale Qt then gives it, the
+            // view's surface stays the panel's size, over nothing but the panel.
+            if (!WaitFor([&] { return Find(shown) && shown.view.size() == form->Panel1->size(); }))
+                return ::testing::AssertionFailure()
+                       << "on the way, the view's surface is " << shown.view.width() << "x"
+                       << shown.view.height() << " for a panel of " << form->Panel1->width() << "x"
+                       << form->Panel1->height();
         }
         return ::testing::AssertionFailure() << "the window did not reach its place";
     }
