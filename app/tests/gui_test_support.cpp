@@ -1,5 +1,7 @@
 #include "app/tests/gui_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <qpa/qwindowsysteminterface.h>
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
@@ -8,6 +10,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "testsupport/x_input.h"
@@ -69,6 +72,16 @@ void Pump(int milliseconds) {
     timer.start();
     while (timer.elapsed() < milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+std::optional<int> EndBeforeTheTests(int* argc, char** argv, const char* noDisplay) {
+    ::testing::InitGoogleTest(argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        fprintf(stderr, "%s\n", noDisplay);
+        return 1;
+    }
+    return std::nullopt;
 }
 
 std::unique_ptr<TForm1> MakeForm1() {

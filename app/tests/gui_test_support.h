@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 
 #include <memory>
+#include <optional>
 
 #include "app/Unit1.h"
 
@@ -24,6 +25,14 @@ bool WaitFor(Condition condition, int milliseconds = 20000) {
 
 // Lets the event loop run for a while.
 void Pump(int milliseconds);
+
+// The start of a test program of the window: GoogleTest takes its options; where it is only to
+// list the tests, or where no X display is named (said on stderr with noDisplay), the status the
+// program ends with; otherwise none, and the program sets up and runs its tests.
+inline constexpr char NeedsAVirtualDisplay[] =
+    "These tests need an X display (./scripts/test starts a virtual one).";
+std::optional<int> EndBeforeTheTests(int* argc, char** argv,
+                                     const char* noDisplay = NeedsAVirtualDisplay);
 
 class QByteArray;
 class QWidget;

@@ -193,12 +193,9 @@ TEST_F(WaylandMoveTest, TheViewIsRightOnEachOutputItIsMovedOnto) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        fprintf(stderr, "These tests need an X display for weston (./scripts/test starts one).\n");
-        return 1;
-    }
+    if (auto end = EndBeforeTheTests(
+            &argc, argv, "These tests need an X display for weston (./scripts/test starts one)."))
+        return *end;
     Weston::Options options;
     options.desktop = true;
     options.firstOutputScale = 1;

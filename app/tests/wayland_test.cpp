@@ -323,12 +323,9 @@ TEST_F(WaylandTest, TenNotchesWithTheLeftButtonReadTwentyTwo) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        fprintf(stderr, "These tests need an X display for weston (./scripts/test starts one).\n");
-        return 1;
-    }
+    if (auto end = EndBeforeTheTests(
+            &argc, argv, "These tests need an X display for weston (./scripts/test starts one)."))
+        return *end;
     Weston::Options options;
     options.scale = qEnvironmentVariableIntValue("ORBITVIEW_WESTON_SCALE");
     if (options.scale < 1) options.scale = 1;

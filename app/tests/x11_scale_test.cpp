@@ -181,12 +181,7 @@ TEST_F(X11ScaleTest, TheViewFillsItsWindowThroughEachChangeOfTheDesktopScale) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        fprintf(stderr, "These tests need an X display (./scripts/test starts a virtual one).\n");
-        return 1;
-    }
+    if (auto end = EndBeforeTheTests(&argc, argv)) return *end;
     // The manager has to be there as the toolkit comes up: it looks for one once.
     XSettingsManager manager(96);
     if (!manager.Owned()) {
