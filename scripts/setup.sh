@@ -11,20 +11,44 @@ at_exit() {
     trap 'for command in "${AT_EXIT[@]}"; do eval "$command"; done' EXIT
 }
 
-install_missing_packages() {
-    local wanted missing=()
-    wanted=$(grep -v '^\s*#' "$ROOT/scripts/packages.txt" | grep -v '^\s*$')
-    for pkg in $wanted; do
+# The Debian release of this machine, as its major version (12, 13); the newest one for a
+# release without a number (testing, unstable).
+debian_release() {
+    local version
+    version=$(. /etc/os-release && echo "${VERSION_ID:-}")
+    echo "${version%%.*}" | grep -E '^[0-9]+$' || echo 13
+}
+
+# install_packages PACKAGE...: installs those that are not installed yet, with apt-get (as root,
+# through sudo otherwise). Another apt holding the lock is waited for, not taken for a failure.
+install_packages() {
+    local missing=() pkg
+    for pkg in "$@"; do
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' \
             || missing+=("$pkg")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing missing packages: ${missing[*]}"
-    local sudo=()
+    local sudo=() apt=(apt-get -o DPkg::Lock::Timeout=900)
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}"
+    "${sudo[@]}" "${apt[@]}" update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" "${apt[@]}" install -y -qq \
+        --no-install-recommends "${missing[@]}"
+}
+
+# The packages of scripts/packages.txt for this machine's release: a line names a package, and
+# after it the releases that have it under that name where not all of them do.
+wanted_packages() {
+    local release
+    release=$(debian_release)
+    grep -v '^\s*#' "$ROOT/scripts/packages.txt" |
+        awk -v release="$release" 'NF == 1 { print $1 }
+            NF > 1 { for (i = 2; i <= NF; i++) if ($i == release) print $1 }'
+}
+
+install_missing_packages() {
+    # shellcheck disable=SC2046 # one package a word
+    install_packages $(wanted_packages)
 }
 
 # configure_and_build [BUILD_DIR [ARGS...]]: ARGS up to "--target" go to CMake's first
@@ -47,12 +71,20 @@ configure_and_build() {
     cmake --build "$dir" --parallel "$(nproc)" "${build[@]}"
 }
 
+# display_taken N: whether an X server has display :N, or its socket name: a lock file, a socket
+# file, or an abstract socket, which a root made with debootstrap or a container shares with the
+# host without sharing its /tmp.
+display_taken() {
+    [ -e "/tmp/.X$1-lock" ] || [ -e "/tmp/.X11-unix/X$1" ] ||
+        grep -q "@/tmp/.X11-unix/X$1\$" /proc/net/unix 2>/dev/null
+}
+
 # Starts a virtual X screen when there is no display, and stops it when the script ends.
 # XVFB_SCREEN overrides the virtual screen's size and depth (default 1600x1400x24).
 ensure_display() {
     [ -n "${DISPLAY:-}" ] && return 0
     local n=99
-    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+    while display_taken "$n"; do n=$((n + 1)); done
     # -noreset: a server whose last client leaves resets itself and meanwhile turns new
     # clients away, which a program started at that moment would take for no display.
     Xvfb ":$n" -screen 0 "${XVFB_SCREEN:-1600x1400x24}" -nolisten tcp -noreset >/dev/null 2>&1 &

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Runs the whole test suite on another Debian release, as a new user of that release would:
+# in a root made with debootstrap, a fresh clone of this tree, ./scripts/test as a user with
+# sudo, which installs what it needs there itself.
+#
+#   scripts/debian-root.sh RELEASE [TEST_ARGS...]     (./scripts/test --debian RELEASE calls it)
+#
+# RELEASE is a Debian version number (12, 13). TEST_ARGS go to ./scripts/test inside.
+#
+# The bare root (debootstrap's minbase with git, sudo and ca-certificates, and a user "builder"
+# with sudo) is kept in ORBITVIEW_CACHE (default ~/.cache/orbitview), outside every clone, so that
+# later runs and fresh clones reuse it; it is made anew when it is a week old. Every run copies
+# it, so each starts from the bare root; the packages that apt downloads there are kept in the
+# cache too. The copy is removed afterwards unless ORBITVIEW_KEEP_ROOT=1.
+#
+# The root has its own processes (a PID namespace: nothing started inside outlives the run), its
+# own mounts and /tmp, and the host's network, for apt. It shares the host's abstract socket
+# namespace, where X servers listen too: no display of the host's is passed in, and the X servers
+# started inside take display numbers that nothing on the host uses (scripts/setup.sh).
+set -euo pipefail
+source "$(dirname "$0")/setup.sh"
+
+release=${1:-}
+[ $# -gt 0 ] && shift
+case "$release" in
+    12) codename=bookworm ;;
+    13) codename=trixie ;;
+    *)
+        echo "usage: $0 12|13 [TEST_ARGS...]: the Debian release to run the tests on" >&2
+        exit 2
+        ;;
+esac
+if [ "$(id -u)" -ne 0 ]; then
+    # debootstrap, chroot and the namespaces need root; sudo runs this script again as root.
+    exec sudo --preserve-env=ORBITVIEW_CACHE,ORBITVIEW_KEEP_ROOT "$0" "$release" "$@"
+fi
+
+install_packages debootstrap git
+
+cache=${ORBITVIEW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orbitview}
+bare=$cache/debian-$release
+archives=$cache/debian-$release-apt
+mkdir -p "$cache" "$archives"
+exec 9>"$cache/debian-$release.lock"
+flock 9 # one run a release at a time: they share the bare root and the package cache
+
+# The host's Debian mirrors (its apt sources), for the release and for its security updates.
+host_codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+mirror_of() {
+    apt-get indextargets --format '$(RELEASE) $(REPO_URI)' 'Created-By: Packages' 2>/dev/null |
+        awk -v r="$1" '$1 == r { print $2; exit }'
+}
+mirror=$(mirror_of "$host_codename")
+security=$(mirror_of "$host_codename-security")
+mirror=${mirror:-http://deb.debian.org/debian/}
+security=${security:-http://deb.debian.org/debian-security/}
+
+make_bare_root() {
+    local new=$bare.new
+    rm -rf "$new"
+    echo "== Debian $release ($codename): a new root from $mirror"
+    debootstrap --variant=minbase --include=git,sudo,ca-certificates "$codename" "$new" \
+        "$mirror" >"$cache/debian-$release.debootstrap.log" 2>&1 || {
+        tail -n 20 "$cache/debian-$release.debootstrap.log" >&2
+        echo "debootstrap of Debian $release failed; all of it in $cache/debian-$release.debootstrap.log" >&2
+        return 1
+    }
+    cat >"$new/etc/apt/sources.list" <<EOF
+deb $mirror $codename main
+deb $mirror $codename-updates main
+deb $security $codename-security main
+EOF
+    chroot "$new" useradd --create-home --shell /bin/bash builder
+    echo 'builder ALL=(ALL) NOPASSWD:ALL' >"$new/etc/sudoers.d/builder"
+    chmod 0440 "$new/etc/sudoers.d/builder"
+    rm -rf "$bare"
+    mv "$new" "$bare"
+    touch "$bare/.made"
+}
+if [ ! -f "$bare/.made" ] || [ -n "$(find "$bare/.made" -mtime +6)" ]; then
+    make_bare_root
+fi
+
+run_root=$(mktemp -d "$cache/debian-$release-run.XXXXXX")
+remove_run_root() {
+    if [ "${ORBITVIEW_KEEP_ROOT:-0}" = 1 ]; then
+        echo "== The root of this run is kept in $run_root"
+    else
+        rm -rf --one-file-system "$run_root"
+    fi
+}
+at_exit remove_run_root
+cp -a "$bare/." "$run_root/"
+cp /etc/resolv.conf "$run_root/etc/resolv.conf"
+
+clone=/home/builder/orbitview
+git clone --quiet --no-local "$ROOT" "$run_root$clone"
+git -C "$ROOT" diff --quiet HEAD 2>/dev/null ||
+    echo "== Only what is committed goes into Debian $release's clone ($(git -C "$ROOT" rev-parse --short HEAD))"
+chroot "$run_root" chown -R builder:builder "$clone"
+
+echo "== Debian $release ($codename): ./scripts/test $* in a fresh clone, as a user with sudo"
+start=$SECONDS
+status=0
+# The mounts are made inside a mount namespace of the run's own and end with it.
+unshare --mount --pid --fork --kill-child --propagation private -- bash -euo pipefail -c '
+    root=$1 archives=$2 clone=$3
+    shift 3
+    mount -t proc proc "$root/proc"
+    mount --rbind /sys "$root/sys"
+    mount --rbind /dev "$root/dev"
+    mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
+    mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
+    mount -t tmpfs -o mode=0755 tmpfs "$root/run"
+    mount --bind "$archives" "$root/var/cache/apt/archives"
+    exec chroot "$root" runuser -u builder -- env -i HOME=/home/builder USER=builder \
+        LOGNAME=builder SHELL=/bin/bash PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
+        ${CI:+CI=$CI} bash -c "cd $clone && exec ./scripts/test \"\$@\"" test "$@"
+' root "$run_root" "$archives" "$clone" "$@" || status=$?
+echo "== Debian $release: ./scripts/test ended with status $status after $((SECONDS - start)) s"
+exit "$status"
