@@ -91,7 +91,8 @@ remove_run_root() {
 }
 at_exit remove_run_root
 cp -a "$bare/." "$run_root/"
-cp /etc/resolv.conf "$run_root/etc/resolv.conf"
+# The host's name service and host name, which sudo looks up.
+cp /etc/resolv.conf /etc/hosts "$run_root/etc/"
 
 clone=/home/builder/orbitview
 git clone --quiet --no-local "$ROOT" "$run_root$clone"

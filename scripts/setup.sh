@@ -32,7 +32,7 @@ install_packages() {
     local sudo=() apt=(apt-get -o DPkg::Lock::Timeout=900)
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     "${sudo[@]}" "${apt[@]}" update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" "${apt[@]}" install -y -qq \
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq \
         --no-install-recommends "${missing[@]}"
 }
 
