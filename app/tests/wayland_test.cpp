@@ -81,13 +81,13 @@ protected:
                 << "the window does not cover the output";
         }
         // weston 10 repaints for a subsurface's commit only once the subsurface has been
-        // shown on an output; its first picture waits for a repaint with another cause. A
-        // pointer move over the status strip is one.
+        // shown on an output; its first picture waits for a repaint with another cause.
         DrawOneFrameAndWaitUntilShown(
             [](const QImage& shown) {
                 return CentredAndRound(shown) && BlackToTheCorners(shown, SmearedEdge());
             },
             [] {
+                // A pointer move over the status strip is one.
                 compositor->MovePointerTo(OnOutput(form->Panel3, {300, 9}));
             });
         firstFrame = new QImage(Shown());
