@@ -10,11 +10,12 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <cstdint>
 #include <string>
 
 #include "orbit/input_types.h"
 
-enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 // What the window layer knows of every visual component besides Qt's own properties.
 class TControl {
