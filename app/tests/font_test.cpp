@@ -321,8 +321,8 @@ TEST_F(FontTest, BoldTextPutsDownTheInkOfItsBoldFaceNotMore) {
             const QRawFont raw = run.rawFont();
             SCOPED_TRACE(row.name + " in " + raw.familyName().toStdString() + " " +
                          raw.styleName().toStdString());
-            const double own = FreeTypeInkInBold(raw.familyName(), run.glyphIndexes(),
-                                                 raw.pixelSize());
+            const double own =
+                FreeTypeInkInBold(raw.familyName(), run.glyphIndexes(), raw.pixelSize());
             // Loaded by the program itself from a bold file, or too few letters to weigh (a
             // space and a colon).
             if (own < 0 || run.glyphIndexes().size() < 3) continue;
