@@ -59,9 +59,12 @@ void TPanel::paintEvent(QPaintEvent* event) {
 
 bool TPanel::event(QEvent* event) {
     const bool handled = QFrame::event(event);
-    // The window went to a screen of another device pixel ratio, or its screen's ratio changed:
-    // the same logical size is a new size in device pixels.
+    // The window went to a screen of another device pixel ratio, or its screen's ratio changed,
+    // or the window's own changed: the same logical size is a new size in device pixels.
     if (event->type() == QEvent::ScreenChangeInternal) ReportSize();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    if (event->type() == QEvent::DevicePixelRatioChange) ReportSize();
+#endif
     return handled;
 }
 
