@@ -92,15 +92,31 @@ KWin::KWin(double scale, QSize logicalSize) : outer_(OpenTestDisplay()) {
     }
     std::ostringstream scaleText;
     scaleText << scale;
+    // kwin 5.27 gives the output in its window --scale and makes the window that many times
+    // larger; kwin 6 gives its clients scale 1 whatever --scale says, keeps its window at the
+    // size given and takes the output's scale through its output management, as
+    // kscreen-doctor (libkscreen-bin) sets it.
+    const bool scaledLater = major_ >= 6;
+    const QSize window = scaledLater ? QSize(qRound(logicalSize.width() * scale),
+                                             qRound(logicalSize.height() * scale))
+                                     : logicalSize;
     const char* outer = std::getenv("DISPLAY");  // NOLINT(concurrency-mt-unsafe)
     kwin_ = Spawn({binary, "--x11-display", outer ? outer : "", "--socket", socket_, "--width",
-                   std::to_string(logicalSize.width()), "--height",
-                   std::to_string(logicalSize.height()), "--scale", scaleText.str(),
-                   "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities"},
+                   std::to_string(window.width()), "--height", std::to_string(window.height()),
+                   "--scale", scaledLater ? std::string("1") : scaleText.str(), "--no-lockscreen",
+                   "--no-global-shortcuts", "--no-kactivities"},
                   logPath_);
     started_ = Poll(20000, [&] { return std::filesystem::exists(runtimeDir_ + "/" + socket_); }) &&
                Poll(10000, [&] { return FindKWinWindow(outer_, origin_, size_); });
-    if (!started_) whyNot_ = "kwin did not come up:\n" + Log();
+    if (started_ && scaledLater) {
+        pid_t doctor = Spawn({"kscreen-doctor", "output.X11-0.scale." + scaleText.str()},
+                             dir_ + "/kscreen-doctor.log", true);
+        int status = -1;
+        started_ = Poll(20000, [&] { return waitpid(doctor, &status, WNOHANG) == doctor; }) &&
+                   WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!started_) Stop(doctor);
+    }
+    if (!started_) whyNot_ = "kwin did not come up at its scale:\n" + Log();
 }
 
 KWin::~KWin() {
@@ -111,7 +127,7 @@ KWin::~KWin() {
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
 }
 
-pid_t KWin::Spawn(const std::vector<std::string>& args, const std::string& log) const {
+pid_t KWin::Spawn(const std::vector<std::string>& args, const std::string& log, bool client) const {
     const pid_t self = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -127,7 +143,13 @@ pid_t KWin::Spawn(const std::vector<std::string>& args, const std::string& log) 
         setenv("HOME", (dir_ + "/home").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
         setenv("DBUS_SESSION_BUS_ADDRESS", bus_.c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
+        if (client) {
+            setenv("WAYLAND_DISPLAY", socket_.c_str(), 1);
+            setenv("QT_QPA_PLATFORM", "wayland", 1);
+            unsetenv("DISPLAY");
+        } else {
+            unsetenv("WAYLAND_DISPLAY");
+        }
         // NOLINTEND(concurrency-mt-unsafe)
         std::vector<std::string> copy = args;
         std::vector<char*> argv;
@@ -140,7 +162,7 @@ pid_t KWin::Spawn(const std::vector<std::string>& args, const std::string& log) 
     return pid;
 }
 
-void KWin::Stop(pid_t& pid) const {
+void KWin::Stop(pid_t& pid) {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
     if (!Poll(5000, [&] { return waitpid(pid, nullptr, WNOHANG) == pid; })) {

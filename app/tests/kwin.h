@@ -36,8 +36,11 @@ public:
     QImage Grab() const;
 
 private:
-    pid_t Spawn(const std::vector<std::string>& args, const std::string& log) const;
-    void Stop(pid_t& pid) const;
+    // A child with the folders and bus of this kwin (and its Wayland display where it is a
+    // client of it), its output in the log.
+    pid_t Spawn(const std::vector<std::string>& args, const std::string& log,
+                bool client = false) const;
+    static void Stop(pid_t& pid);
 
     bool started_ = false;
     std::string whyNot_, dir_, runtimeDir_, socket_ = "wayland-kwin-test", bus_, logPath_;
