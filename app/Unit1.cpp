@@ -24,9 +24,11 @@ void* XDisplay() {
 PanelDCHandle GetPanelDC(TPanel* panel) {
     const unsigned long window = panel->Handle();
     if (const WaylandSurface wayland = WaylandSurfaceOf(panel); wayland.surface) {
-        FollowOutputScale(panel);
-        return GetWaylandDC(wayland.display, wayland.surface, panel->PixelWidth(),
-                            panel->PixelHeight(), WaylandBufferScale(panel));
+        // A new scale of the view's surface is a new size in device pixels.
+        FollowOutputScale(panel, [panel] { emit panel->OnResize(panel); });
+        const WaylandViewBuffers buffers = ViewBuffersOf(panel);
+        return GetWaylandDC(wayland.display, wayland.surface, buffers.width, buffers.height,
+                            buffers.scale);
     }
     return GetDC(RenderingXDisplay(XDisplay()), window);
 }
@@ -79,9 +81,9 @@ void TForm1::Panel1MouseMove(QObject*, TShiftState Shift, int X, int Y) {
 void TForm1::Panel1MouseUp(QObject*, TMouseButton, TShiftState, int, int) {}
 
 void TForm1::Panel1Resize(QObject*) {
-    ResizeDC(SceneState.PanelDC, Panel1->PixelWidth(), Panel1->PixelHeight(),
-             WaylandBufferScale(Panel1));
-    ApplyViewport(Panel1->PixelWidth(), Panel1->PixelHeight());
+    const WaylandViewBuffers buffers = ViewBuffersOf(Panel1);
+    ResizeDC(SceneState.PanelDC, buffers.width, buffers.height, buffers.scale);
+    ApplyViewport(buffers.width, buffers.height);
 }
 
 // Each button holds one flag: set by a press of any mouse button, cleared by a release.

@@ -1,6 +1,8 @@
 // The native Wayland objects behind a widget's own window, for code that draws on it itself.
 #pragma once
 
+#include <functional>
+
 class QWidget;
 
 struct WaylandSurface {
@@ -13,14 +15,35 @@ struct WaylandSurface {
 // while the widget has no native window.
 WaylandSurface WaylandSurfaceOf(QWidget* widget);
 
-// On Qt's wayland platform, the device pixels per pixel of the widget's own surface: the buffer
-// scale of buffers of the widget's size in device pixels. 1 on other platforms.
-int WaylandBufferScale(QWidget* widget);
+// The buffers of a widget's own surface: their size in device pixels, and the buffer scale of
+// the surface (device pixels per pixel of the surface; 1 where a viewport shows them).
+struct WaylandViewBuffers {
+    int width = 0, height = 0;
+    int scale = 1;
+};
 
-// On Qt's wayland platform, has the widget's own window and its top-level window take the
-// scale of the output that the compositor puts them on, each time Qt moves one to another
-// screen. Qt 6.8 takes a window's scale from the screen it was on before the move (its screen
-// change is queued behind the scale's update), unless the compositor sends a preferred scale
-// of its own (wp_fractional_scale_v1, wl_surface 6), as weston 14 does not; the window then
-// stays at the old scale, widgets and view alike. Nothing on other platforms and Qt releases.
-void FollowOutputScale(QWidget* widget);
+// The buffers that the widget's own surface is to take at the widget's present size: on Qt's
+// wayland platform, where the surface is shown through a viewport at a fractional scale (see
+// FollowOutputScale), the widget's size times the compositor's preferred scale, rounded, at
+// buffer scale 1 (the viewport's destination, the widget's size, set here for the next commit);
+// otherwise the widget's size times its device pixel ratio less Qt's own scaling
+// (QT_SCALE_FACTOR, which lies in the size of the surface already), at that integer scale. On
+// other platforms the widget's device pixels at scale 1.
+WaylandViewBuffers ViewBuffersOf(QWidget* widget);
+
+// On Qt's wayland platform, has the widget's own surface follow the scale that the compositor
+// gives it, and calls changed whenever ViewBuffersOf may then give other buffers at the same
+// size of the widget:
+// - Where the compositor offers wp_fractional_scale_v1 and wp_viewporter and Qt does not use
+//   them for the widget's surface (Qt 6.4), the surface takes a fractional scale and a viewport
+//   of its own, so that it is drawn at the output's real device pixels (1.25 and 1.5 times its
+//   size) and shown one buffer pixel to one screen pixel, instead of at the next integer scale
+//   and shrunk by the compositor. Qt 6.8 does the same for every window itself.
+// - The widget's own window and its top-level window take the scale of the output that the
+//   compositor puts them on, each time Qt moves one to another screen. Qt 6.8 takes a window's
+//   scale from the screen it was on before the move (its screen change is queued behind the
+//   scale's update), unless the compositor sends a preferred scale of its own
+//   (wp_fractional_scale_v1, wl_surface 6), as weston 14 does not; the window then stays at
+//   the old scale, widgets and view alike.
+// Nothing on other platforms.
+void FollowOutputScale(QWidget* widget, const std::function<void()>& changed);
