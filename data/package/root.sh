@@ -1,0 +1,48 @@
+# A clean Debian root for a check that installs packages with apt: a copy of the bare root of
+# scripts/debian-root.sh for this machine's release, made as the check begins and removed as it
+# ends, so that the machine's own dpkg and apt (and their lock) are never used. Sourced after
+# common.sh, not run.
+
+source "$source_dir/scripts/setup.sh"
+release=$(debian_release)
+if ! bare=$("$source_dir/scripts/debian-root.sh" "$release" --bare-root 2>"$work/bare-root.log" |
+            tail -n 1) || [ ! -f "$bare/.made" ]; then
+    cat "$work/bare-root.log" >&2
+    echo "FAIL: no bare Debian $release root (scripts/debian-root.sh $release --bare-root)" >&2
+    exit 1
+fi
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+cache=$(dirname "$bare")
+root=$work/root
+# The root's files are root's: removed by root, once the mounts in it have ended with their
+# namespace (--one-file-system: never below a mount that is still there).
+cleanups+=('"${sudo[@]}" rm -rf --one-file-system "$root"')
+
+# in_clean_root SCRIPT [ARGS...]: runs the bash SCRIPT as root in a mount namespace of its own,
+# where $root is the fresh copy, with /proc, /dev, a /tmp of its own, the host's name service,
+# and at /var/cache/apt/archives the packages downloaded before
+# (~/.cache/orbitview/debian-N-package-apt, shared with ./scripts/package --arm64, one user at a
+# time). SCRIPT sees $root and its ARGS as "$@", and DISPLAY.
+in_clean_root() {
+    local script=$1
+    shift
+    "${sudo[@]}" mkdir -p "$cache/debian-$release-package-apt/partial"
+    "${sudo[@]}" env DISPLAY="${DISPLAY:-}" flock "$cache/debian-$release-package.lock" \
+        unshare --mount --propagation private -- bash -euo pipefail -c '
+            bare=$1 root=$2 archives=$3 script=$4
+            shift 4
+            mkdir -p "$root"
+            cp -a "$bare/." "$root/"
+            cp /etc/resolv.conf /etc/hosts "$root/etc/"
+            mount -t proc proc "$root/proc"
+            mount --rbind /dev "$root/dev"
+            mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
+            mount --bind "$archives" "$root/var/cache/apt/archives"
+            in_root() {
+                chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+                    DEBIAN_FRONTEND=noninteractive "$@"
+            }
+            eval "$script"
+        ' clean-root "$bare" "$root" "$cache/debian-$release-package-apt" "$script" "$@"
+}
