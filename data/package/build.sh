@@ -20,5 +20,4 @@ grep -E '^(100% tests passed|[0-9]+% tests passed)' "$work/build.log" || true
 need_package "$deb" "$dbgsym" "$changes"
 [ "$arch" = "$native" ] && need_package "$dsc"
 echo "Built in $((SECONDS - started)) s:"
-ls -l "$out"/*.dsc "$out"/*.tar.* "$out"/*.deb "$out"/*.buildinfo "$out"/*.changes 2>/dev/null |
-    awk '{print "  " $5, $NF}'
+find "$out" -maxdepth 1 -type f -name "${name}*" -printf '  %s %p\n' | sort -k2
