@@ -19,6 +19,20 @@ root=$work/root
 # namespace (--one-file-system: never below a mount that is still there).
 cleanups+=('"${sudo[@]}" rm -rf --one-file-system "$root"')
 
+# The mounts in the copy are made in a mount namespace of their own, private, so that they end
+# with it and reach no other. Where / is no mount point of its own (a chroot, as the tests of
+# ./scripts/test --debian 13 run in), unshare cannot make it private: there the mounts around
+# must be private already, which findmnt shows, and are kept as they are.
+unshare_args=(--mount --propagation private)
+if ! "${sudo[@]}" unshare --mount --propagation private true 2>/dev/null; then
+    propagation=$(findmnt --noheadings --output PROPAGATION --target "$work" 2>/dev/null)
+    if [ "$propagation" != private ]; then
+        echo "FAIL: no private mount namespace can be made here, and the mount of $work is '$propagation'" >&2
+        exit 1
+    fi
+    unshare_args=(--mount --propagation unchanged)
+fi
+
 # in_clean_root SCRIPT [ARGS...]: runs the bash SCRIPT as root in a mount namespace of its own,
 # where $root is the fresh copy, with /proc, /dev, a /tmp of its own, the host's name service,
 # and at /var/cache/apt/archives the packages downloaded before
@@ -29,7 +43,7 @@ in_clean_root() {
     shift
     "${sudo[@]}" mkdir -p "$cache/debian-$release-package-apt/partial"
     "${sudo[@]}" env DISPLAY="${DISPLAY:-}" flock "$cache/debian-$release-package.lock" \
-        unshare --mount --propagation private -- bash -euo pipefail -c '
+        unshare "${unshare_args[@]}" -- bash -euo pipefail -c '
             bare=$1 root=$2 archives=$3 script=$4
             shift 4
             mkdir -p "$root"
