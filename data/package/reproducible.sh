@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Builds the packages twice with ./scripts/package, from two clones of the tree's last commit
-# in two folders of different names and depths, and checks that both give the same bytes: the
-# package and its debug symbols. What differs between the two is only what must not reach a
-# package: the folder of the build, the time of the build. Both build without the unit tests
-# (nocheck), which put nothing into the packages.
+# Checks that two builds with ./scripts/package of one commit, in two folders of different
+# names and depths, give the same bytes: the package and its debug symbols. What differs
+# between the two is only what must not reach a package: the folder of the build, the time of
+# the build, and whether the unit tests ran (nocheck).
 #
 #   reproducible.sh SOURCE_DIR VERSION ARCH
 set -uo pipefail
@@ -17,9 +16,20 @@ commit=$(git -C "$source_dir" rev-parse HEAD 2>/dev/null) || {
     echo "FAIL: $source_dir is no git checkout; the check builds its last commit" >&2
     exit 1
 }
-git -C "$source_dir" diff --quiet HEAD -- 2>/dev/null ||
-    echo "Only what is committed is built ($(git -C "$source_dir" rev-parse --short HEAD))"
-trees=("$work/one/orbitview" "$work/another/folder/further/down/src")
+# One side is the tree's own build (the test debian_package_build, with the unit tests) where
+# the tree is its last commit, as in CI: the other is then a clone built without them, which
+# also shows that nocheck changes nothing in the packages. Otherwise two clones of the last
+# commit are built.
+sides=()
+if [ -z "$(git -C "$source_dir" status --porcelain 2>/dev/null)" ] &&
+    [ -f "$deb" ] && [ -f "$dbgsym" ]; then
+    sides=("$out")
+    echo "One side: the packages of $source_dir ($(git -C "$source_dir" rev-parse --short HEAD)) in $out"
+    trees=("$work/another/folder/further/down/src")
+else
+    echo "The tree has changes or no packages yet: two clones of its last commit ($(git -C "$source_dir" rev-parse --short HEAD))"
+    trees=("$work/one/orbitview" "$work/another/folder/further/down/src")
+fi
 for tree in "${trees[@]}"; do
     if ! log=$(git clone --quiet --no-checkout "$source_dir" "$tree" 2>&1 &&
                git -C "$tree" checkout --quiet --detach "$commit" 2>&1); then
@@ -34,11 +44,12 @@ for tree in "${trees[@]}"; do
         echo "FAIL: ./scripts/package failed in $tree" >&2
         exit 1
     fi
-    echo "Built in $tree in $((SECONDS - started)) s"
+    echo "Built in $tree without the unit tests in $((SECONDS - started)) s"
+    sides+=("$tree/build-package")
 done
 
 for file in "${name}_${version}_$arch.deb" "${name}-dbgsym_${version}_$arch.deb"; do
-    a=${trees[0]}/build-package/$file b=${trees[1]}/build-package/$file
+    a=${sides[0]}/$file b=${sides[1]}/$file
     if cmp --quiet "$a" "$b"; then
         echo "$file: the same $(stat -c %s "$a") bytes from both builds ($(sha256sum "$a" | cut -c1-16))"
         continue
