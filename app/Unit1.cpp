@@ -23,9 +23,11 @@ void* XDisplay() {
 // The drawing surface of the panel's own native window, on X11 or on Wayland.
 PanelDCHandle GetPanelDC(TPanel* panel) {
     const unsigned long window = panel->Handle();
-    if (const WaylandSurface wayland = WaylandSurfaceOf(panel); wayland.surface)
+    if (const WaylandSurface wayland = WaylandSurfaceOf(panel); wayland.surface) {
+        FollowOutputScale(panel);
         return GetWaylandDC(wayland.display, wayland.surface, panel->PixelWidth(),
                             panel->PixelHeight(), WaylandBufferScale(panel));
+    }
     return GetDC(RenderingXDisplay(XDisplay()), window);
 }
 

@@ -23,6 +23,7 @@ TApplication::~TApplication() {
 void TApplication::Initialize(const char* programPath,
                               const std::function<void()>& toolkitStarting) {
     ChooseWindowSystem();
+    KeepBoldFacesAsTheyAre();
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
 
     // The program takes no command line: only its own name goes to Qt.

@@ -1,11 +1,16 @@
 #include "app/controls.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QTimerEvent>
+#include <QWindow>
+
+#include <utility>
 
 #include "app/event_args.h"
 
@@ -27,6 +32,10 @@ unsigned long TPanel::Handle() {
         setAutoFillBackground(false);
     }
     const unsigned long handle = winId();
+    if (QWindow* window = windowHandle(); window != nullptr && window != watchedWindow_) {
+        window->installEventFilter(this);
+        watchedWindow_ = window;
+    }
     ReportSize();  // the native window reports its first size as it comes into being
     return handle;
 }
@@ -50,10 +59,44 @@ void TPanel::paintEvent(QPaintEvent* event) {
 
 bool TPanel::event(QEvent* event) {
     const bool handled = QFrame::event(event);
-    // The window went to a screen of another device pixel ratio, or its screen's ratio changed:
-    // the same logical size is a new size in device pixels.
+    // The window went to a screen of another device pixel ratio, or its screen's ratio changed,
+    // or the window's own changed: the same logical size is a new size in device pixels.
     if (event->type() == QEvent::ScreenChangeInternal) ReportSize();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    if (event->type() == QEvent::DevicePixelRatioChange) ReportSize();
+#endif
     return handled;
+}
+
+bool TPanel::eventFilter(QObject* watched, QEvent* event) {
+    // The enter as the window system gave it to the panel's own window, in that window's
+    // coordinates: the panel's own. Its widget's enter follows at once, unless the panel is
+    // taken to be under the pointer already.
+    if (watched == watchedWindow_ && event->type() == QEvent::Enter) {
+        EnterAt(static_cast<QEnterEvent*>(event)->position().toPoint());
+        enteredByWindow_ = true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void TPanel::enterEvent(QEnterEvent* event) {
+    QFrame::enterEvent(event);
+    // Qt gives the widget's enter its own position, derived from its guess of where the window
+    // lies on the screen, which some window managers (weston's for XWayland) never tell it:
+    // the window's own, where there is one, is the pointer's true place.
+    if (!std::exchange(enteredByWindow_, false)) EnterAt(event->position().toPoint());
+}
+
+void TPanel::leaveEvent(QEvent* event) {
+    QFrame::leaveEvent(event);
+    enteredByWindow_ = false;
+}
+
+void TPanel::EnterAt(QPoint p) {
+    // The enter carries no buttons; the toolkit's state has them.
+    emit OnMouseMove(this,
+                     ShiftOf(QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers()),
+                     p.x(), p.y());
 }
 
 void TPanel::mousePressEvent(QMouseEvent* event) { EmitButton(&TPanel::OnMouseDown, event, false); }

@@ -7,14 +7,17 @@
 #include <QFrame>
 #include <QLabel>
 #include <QObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
+#include <QWindow>
 
+#include <cstdint>
 #include <string>
 
 #include "orbit/input_types.h"
 
-enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 // What the window layer knows of every visual component besides Qt's own properties.
 class TControl {
@@ -31,7 +34,8 @@ public:
     explicit TPanel(QWidget* parent);
 
     // The panel's own native X11 window, created on the first call. From then on the window
-    // layer never paints it: whoever took the handle draws all of it.
+    // layer never paints it: whoever took the handle draws all of it, and the pointer's arrival
+    // over that window is a movement to where it arrived (OnMouseMove).
     unsigned long Handle();
     // The panel's size in device pixels.
     int PixelWidth() const;
@@ -53,6 +57,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
+    // The pointer's arrival over the panel, which the window system may tell of only in the
+    // enter (a Wayland compositor's wl_pointer.enter with no motion after it, a panel grown
+    // under a pointer at rest), is a movement to where it arrived: without it the panel's next
+    // movement would count from where the pointer last moved over it. Told by the enter of
+    // the panel's own native window (see Handle), or else by the widget's.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     using ButtonEvent = void (TPanel::*)(QObject*, TMouseButton, TShiftState, int, int);
@@ -60,7 +72,11 @@ private:
     void EmitButton(ButtonEvent panelEvent, QMouseEvent* event, bool doubleClick);
     // OnResize for a new size in logical or in device pixels.
     void ReportSize();
+    // OnMouseMove for an enter at p.
+    void EnterAt(QPoint p);
     bool drawnByOwner_ = false;
+    bool enteredByWindow_ = false;     // the widget's enter that follows has been told
+    QPointer<QWindow> watchedWindow_;  // the native window whose enter is watched
     QSize reportedSize_{-1, -1}, reportedPixels_{-1, -1};
 };
 

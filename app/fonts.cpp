@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QtEndian>
 
+#include <cstdlib>
 #include <cstring>
 
 #include <fontconfig/fontconfig.h>
@@ -96,6 +97,17 @@ QByteArray WithWindowsLineSpacing(QByteArray font) {
         qToBigEndian<quint32>(TableChecksum(font, offset, length), font.data() + record + 4);
     }
     return font;
+}
+
+void KeepBoldFacesAsTheyAre() {
+    // Qt thickens a face where bold is asked for and the face's tables do not say that it is
+    // bold (QFontEngineFT's synthetic bold). A variable font's bold instance has the tables of
+    // its regular one: Debian 13's Cantarell, a variable font alone, came out bold twice over,
+    // with half as much ink again as its bold (app/tests/font_test.cpp). Every bold text of the
+    // window is in a face with a bold of its own (the named fonts, their substitutes, DejaVu
+    // where fontconfig falls back), so nothing here needs Qt's.
+    if (std::getenv("QT_NO_SYNTHESIZED_BOLD") == nullptr)
+        setenv("QT_NO_SYNTHESIZED_BOLD", "1", 1);  // NOLINT(concurrency-mt-unsafe): no thread yet
 }
 
 void ReadFontConfiguration() { FcInit(); }

@@ -10,6 +10,10 @@
 // Call once, right after Qt's application object has been created and before any form is.
 void SubstituteMissingFonts();
 
+// Has Qt draw every bold text in its bold face as the face is, never thickened by Qt itself.
+// Call before Qt's application object and before any thread (it sets an environment variable).
+void KeepBoldFacesAsTheyAre();
+
 // Reads fontconfig's configuration and its font caches, which Qt's font database reads at its
 // first font otherwise. Takes no Qt: it can run before Qt's application object exists.
 void ReadFontConfiguration();

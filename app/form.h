@@ -5,9 +5,11 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <cstdint>
+
 #include "orbit/input_types.h"
 
-enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TCloseAction : std::uint8_t { caNone, caHide, caFree, caMinimize };
 
 class TForm : public QWidget {
     Q_OBJECT

@@ -141,6 +141,7 @@ const std::map<std::string_view, Setter> WidgetProperties = {
     {"Font.Style", [](const Property& p) { p.SetFont(SetFontStyle); }},
     {"Font.Color",
      [](const Property& p) {
+         // The captions of labels and of buttons alike.
          p.SetPaletteColor({QPalette::WindowText, QPalette::ButtonText});
      }},
     // Text is Unicode throughout; the character set only names the script that the captions
@@ -216,7 +217,7 @@ private:
         const int index = meta->indexOfProperty(name.c_str());
         if (index < 0) Unfit(name, "the form has no field of this name");
         const QMetaProperty field = meta->property(index);
-        if (!field.write(form_, QVariant(field.metaType(), &created)))
+        if (!field.write(form_, QVariant(field.metaType(), static_cast<const void*>(&created))))
             Unfit(name, "the form's field does not take a " + className);
         return created;
     }

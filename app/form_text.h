@@ -14,6 +14,7 @@
 // layout without a window read it here.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,7 +29,7 @@ public:
 
 // One property value: a number, a quoted text (UTF-8), a name, or a set of names.
 struct FormValue {
-    enum Kind { Integer, String, Identifier, Set } kind = Integer;
+    enum Kind : std::uint8_t { Integer, String, Identifier, Set } kind = Integer;
     long number = 0;
     std::string text;              // String and Identifier
     std::vector<std::string> set;  // Set

@@ -66,9 +66,10 @@ const auto StepInterval = std::chrono::milliseconds(Stored("Timer2", "Interval")
 volatile std::sig_atomic_t stopRequested = 0;
 void RequestStop(int) { stopRequested = 1; }
 
+using Flag = bool TSceneState::*;
 struct HoldFlag {
     const char* name;
-    bool TSceneState::*flag;
+    Flag flag;
 };
 constexpr HoldFlag HoldFlags[] = {
     {"camera-up", &TSceneState::CameraUpHeld},     {"camera-down", &TSceneState::CameraDownHeld},
@@ -179,7 +180,7 @@ int main(int argc, char** argv) {
     // The viewer's own heap (app/heap.cpp), so that the floor is measured alike.
     SetUpHeap();
 
-    struct sigaction stop {};
+    struct sigaction stop = {};
     stop.sa_handler = RequestStop;
     sigemptyset(&stop.sa_mask);
     sigaction(SIGTERM, &stop, nullptr);

@@ -18,9 +18,7 @@ protected:
     void paintEvent(QPaintEvent* event) override {
         QWidget::paintEvent(event);
         // Queued: it runs once this paint has been flushed to the window.
-        if (!painted_)
-            QMetaObject::invokeMethod(
-                this, [] { MarkFrameShown(); }, Qt::QueuedConnection);
+        if (!painted_) QMetaObject::invokeMethod(this, &MarkFrameShown, Qt::QueuedConnection);
         painted_ = true;
     }
 

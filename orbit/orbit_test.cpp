@@ -175,12 +175,16 @@ TEST(ZoomButtons, FartherHasNoUpperLimit) {
     EXPECT_EQ(s.CameraRadius, 1e6f + 2);
 }
 
+// A hold flag and an orbit value of the scene state, named in the tables below.
+using Flag = bool TSceneState::*;
+using Value = float TSceneState::*;
+
 TEST(OppositeButtons, CancelOnlyAsFarAsRoundingAllows) {
     struct Case {
         const char* what;
-        bool TSceneState::*first;
-        bool TSceneState::*second;
-        float TSceneState::*value;
+        Flag first;
+        Flag second;
+        Value value;
         float start, afterOne;
     } cases[] = {
         {"camera up with down", &TSceneState::CameraUpHeld, &TSceneState::CameraDownHeld,
@@ -209,8 +213,8 @@ TEST(OppositeButtons, CancelOnlyAsFarAsRoundingAllows) {
 
 TEST(StepRows, EachFlagMovesItsOwnValueOnly) {
     struct Case {
-        bool TSceneState::*flag;
-        float TSceneState::*value;
+        Flag flag;
+        Value value;
         float after;
     } cases[] = {
         {&TSceneState::CameraUpHeld, &TSceneState::CameraElevation, 0.1f},
@@ -226,9 +230,9 @@ TEST(StepRows, EachFlagMovesItsOwnValueOnly) {
         {&TSceneState::LightZoomInHeld, &TSceneState::LightRadius, 19.3999996f},
         {&TSceneState::LightZoomOutHeld, &TSceneState::LightRadius, 20.6000004f},
     };
-    float TSceneState::*values[] = {&TSceneState::CameraElevation, &TSceneState::CameraAzimuth,
-                                    &TSceneState::CameraRadius,    &TSceneState::LightElevation,
-                                    &TSceneState::LightAzimuth,    &TSceneState::LightRadius};
+    const Value values[] = {&TSceneState::CameraElevation, &TSceneState::CameraAzimuth,
+                            &TSceneState::CameraRadius,    &TSceneState::LightElevation,
+                            &TSceneState::LightAzimuth,    &TSceneState::LightRadius};
     for (const Case& c : cases) {
         TSceneState s{};
         ResetSceneState(s);

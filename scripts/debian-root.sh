@@ -106,9 +106,23 @@ clone=/home/builder/orbitview
 git clone --quiet --no-local "$ROOT" "$run_root$clone"
 git -C "$ROOT" diff --quiet HEAD 2>/dev/null ||
     echo "== Only what is committed goes into Debian $release's clone ($(git -C "$ROOT" rev-parse --short HEAD))"
-chroot "$run_root" chown -R builder:builder "$clone"
+# What a new user does in the clone: the tests, then the viewer, which finds nothing left to
+# install (without a display it shows its first frames on a virtual screen and ends).
+cat >"$run_root/home/builder/as-a-new-user" <<EOF
+#!/bin/bash
+set -euo pipefail
+cd $clone
+./scripts/test "\$@"
+echo "== ./scripts/run after ./scripts/test"
+./scripts/run 2>&1 | tee /tmp/run.log
+if grep -q '^Installing missing packages' /tmp/run.log; then
+    echo "./scripts/run installed packages that ./scripts/test had installed already" >&2
+    exit 1
+fi
+EOF
+chroot "$run_root" chown -R builder:builder "$clone" /home/builder/as-a-new-user
 
-echo "== Debian $release ($codename): ./scripts/test $* in a fresh clone, as a user with sudo"
+echo "== Debian $release ($codename): ./scripts/test $* and ./scripts/run in a fresh clone, as a user with sudo"
 start=$SECONDS
 status=0
 # The mounts are made inside a mount namespace of the run's own and end with it.
@@ -124,7 +138,7 @@ unshare --mount --pid --fork --kill-child --propagation private -- bash -euo pip
     mount --bind "$archives" "$root/var/cache/apt/archives"
     exec chroot "$root" runuser -u builder -- env -i HOME=/home/builder USER=builder \
         LOGNAME=builder SHELL=/bin/bash PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
-        ${CI:+CI=$CI} bash -c "cd $clone && exec ./scripts/test \"\$@\"" test "$@"
+        ${CI:+CI=$CI} bash /home/builder/as-a-new-user "$@"
 ' root "$run_root" "$archives" "$clone" "$@" || status=$?
-echo "== Debian $release: ./scripts/test ended with status $status after $((SECONDS - start)) s"
+echo "== Debian $release: ended with status $status after $((SECONDS - start)) s"
 exit "$status"

@@ -4,6 +4,8 @@
 // (a new size, a close). X11's own headers stay out of the files that use this.
 #pragma once
 
+#include <cstdint>
+
 #include "testsupport/x_display.h"
 
 class XInput {
@@ -13,8 +15,8 @@ public:
     XInput(const XInput&) = delete;
     XInput& operator=(const XInput&) = delete;
 
-    enum Button { Left = 1, Middle = 2, Right = 3, WheelAway = 4, WheelToward = 5 };
-    enum Key { Shift, Control, Space, Return, Tab };
+    enum Button : std::uint8_t { Left = 1, Middle = 2, Right = 3, WheelAway = 4, WheelToward = 5 };
+    enum Key : std::uint8_t { Shift, Control, Space, Return, Tab };
 
     // To a point of the screen; the server keeps the pointer on the screen.
     void MoveTo(int x, int y);

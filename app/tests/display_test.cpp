@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,13 +44,30 @@ int WaitForEnd(ProgramUnderTest& program, int milliseconds) {
     return program.WaitForExit(0);
 }
 
-// A display number that no X server has taken.
+// The names of the abstract sockets that listen in this network namespace, as the kernel
+// lists them ("@name").
+std::string AbstractSockets() {
+    std::string names;
+    if (std::FILE* table = std::fopen("/proc/net/unix", "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, table) != nullptr)
+            if (const char* at = std::strchr(line, '@')) names += at;
+        std::fclose(table);
+    }
+    return names;
+}
+
+// A display number that no X server has taken: no socket or lock file, and no abstract socket
+// of that name, which an X server of the host listens on where this runs in a chroot or a
+// container with a /tmp of its own; Xlib tries that one first.
 std::string UnusedDisplay() {
+    const std::string abstract = AbstractSockets();
     for (int n = 900;; ++n) {
         struct stat st;
         const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
         const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        if (stat(socket.c_str(), &st) != 0 && stat(lock.c_str(), &st) != 0)
+        if (stat(socket.c_str(), &st) != 0 && stat(lock.c_str(), &st) != 0 &&
+            abstract.find("@" + socket + "\n") == std::string::npos)
             return ":" + std::to_string(n);
     }
 }

@@ -1,11 +1,15 @@
 // The window's texts in the fonts that its stored description names, or in their
 // substitutes: the shown sizes against the stored ones, the rendered families, and bold
-// wherever bold is asked for.
+// wherever bold is asked for, in the weight of the bold face itself.
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGlyphRun>
+#include <QImage>
 #include <QRawFont>
 #include <QTextLayout>
 #include <QWindow>
@@ -241,6 +245,95 @@ TEST_F(FontTest, CyrillicTitlesTakeTheChosenBoldFallbackNotFontconfigs) {
         EXPECT_EQ(cyrillicRuns, 1);
         EXPECT_TRUE(HasCyrillic(label->text()));
     }
+}
+
+// The coverage of a glyph's picture, summed: how much ink it puts down.
+double InkOf(const QImage& alpha) {
+    double ink = 0;
+    for (int y = 0; y < alpha.height(); ++y)
+        for (int x = 0; x < alpha.width(); ++x)
+            ink += alpha.format() == QImage::Format_Indexed8 ? alpha.pixelIndex(x, y)
+                                                             : qAlpha(alpha.pixel(x, y));
+    return ink / 255;
+}
+
+// The ink of these glyphs as FreeType itself draws them, unhinted, at this pixel size, from the
+// bold face that fontconfig gives for the family (a bold file, or a variable font's bold
+// instance); -1 where fontconfig has no face of that family.
+double FreeTypeInkInBold(const QString& family, const QList<quint32>& glyphs, double pixelSize) {
+    FcPattern* pattern = FcPatternBuild(
+        nullptr, FC_FAMILY, FcTypeString, family.toUtf8().constData(), FC_WEIGHT, FcTypeInteger,
+        FC_WEIGHT_BOLD, FC_SLANT, FcTypeInteger, FC_SLANT_ROMAN, static_cast<char*>(nullptr));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (match == nullptr) return -1;
+    FcChar8* matched = nullptr;
+    FcChar8* file = nullptr;
+    int index = 0;
+    double ink = -1;
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (FcPatternGetString(match, FC_FAMILY, 0, &matched) == FcResultMatch &&
+        family.compare(QString::fromUtf8(reinterpret_cast<const char*>(matched)),
+                       Qt::CaseInsensitive) == 0 &&
+        FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+        FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch &&
+        FT_Init_FreeType(&library) == 0 &&
+        FT_New_Face(library, reinterpret_cast<const char*>(file), index, &face) == 0 &&
+        FT_Set_Char_Size(face, 0, std::lround(pixelSize * 64), 72, 72) == 0) {
+        ink = 0;
+        for (quint32 glyph : glyphs) {
+            if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+                FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+                return -1;
+            const FT_Bitmap& bitmap = face->glyph->bitmap;
+            for (unsigned y = 0; y < bitmap.rows; ++y)
+                for (unsigned x = 0; x < bitmap.width; ++x)
+                    ink += bitmap.buffer[y * bitmap.pitch + x] / 255.0;
+        }
+    }
+    if (face) FT_Done_Face(face);
+    if (library) FT_Done_FreeType(library);
+    FcPatternDestroy(match);
+    return ink;
+}
+
+// Qt thickens a face itself where bold is asked for and the face does not say it is bold. A
+// variable font's bold instance does not say so (its tables are those of the regular one), and
+// came out thickened twice: Debian 13's Cantarell is one. Qt's own pictures of a face put down
+// about a sixth more ink than FreeType's plain ones at these sizes (1.16 to 1.19 for Comic Neue
+// Bold and Cantarell Bold, static or variable); thickened, Cantarell Bold put down half as much
+// again (1.52 to 1.54).
+TEST_F(FontTest, BoldTextPutsDownTheInkOfItsBoldFaceNotMore) {
+    int compared = 0;
+    for (const Shown& row : ShownTexts(form.get())) {
+        if (!row.bold || row.caption.empty()) continue;
+        auto* widget = form->findChild<QWidget*>(QString::fromStdString(row.name));
+        ASSERT_NE(widget, nullptr) << row.name;
+        QTextLayout layout(QString::fromStdString(row.caption), widget->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            const QRawFont raw = run.rawFont();
+            SCOPED_TRACE(row.name + " in " + raw.familyName().toStdString() + " " +
+                         raw.styleName().toStdString());
+            const double own =
+                FreeTypeInkInBold(raw.familyName(), run.glyphIndexes(), raw.pixelSize());
+            // Loaded by the program itself from a bold file, or too few letters to weigh (a
+            // space and a colon).
+            if (own < 0 || run.glyphIndexes().size() < 3) continue;
+            double shown = 0;
+            for (quint32 glyph : run.glyphIndexes())
+                shown += InkOf(raw.alphaMapForGlyph(glyph, QRawFont::PixelAntialiasing));
+            EXPECT_LT(shown / own, 1.3) << "ink " << shown << " where the face has " << own;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 0) << "no bold text in a face that fontconfig names";
 }
 
 }  // namespace

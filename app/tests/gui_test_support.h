@@ -10,6 +10,12 @@
 
 #include "app/Unit1.h"
 
+// A component of the main window, a button of it and a hold flag of the scene state, as the
+// rows of the tests' tables name them.
+using FormWidget = QWidget* TForm1::*;
+using FormButton = TButton* TForm1::*;
+using HoldFlag = bool TSceneState::*;
+
 // Runs the event loop until the condition holds or the time is up; true if it holds. The time
 // only ends a test that is stuck: a test waits for what it expects, however busy the machine.
 template <class Condition>

@@ -339,14 +339,12 @@ TEST_F(InputTest, OneNotchRunsTheWheelHandlerOnceWherever) {
                          EXPECT_FALSE(handled);
                      });
     const struct {
-        QWidget* TForm1::*over;
+        FormWidget over;
         bool dragging;
     } places[] = {
-        {(QWidget * TForm1::*)&TForm1::Panel1, false},
-        {(QWidget * TForm1::*)&TForm1::Button5, false},
-        {(QWidget * TForm1::*)&TForm1::Panel2, false},
-        {(QWidget * TForm1::*)&TForm1::Label6, false},
-        {(QWidget * TForm1::*)&TForm1::Panel1, true},
+        {(FormWidget)&TForm1::Panel1, false}, {(FormWidget)&TForm1::Button5, false},
+        {(FormWidget)&TForm1::Panel2, false}, {(FormWidget)&TForm1::Label6, false},
+        {(FormWidget)&TForm1::Panel1, true},
     };
     form->Button7->setFocus();
     for (const auto& place : places) {

@@ -116,14 +116,21 @@ TEST_F(ShownProgram, KeepsTheWindowImageInSharedMemoryOfItsOwn) {
     ASSERT_NE(XGetWindowAttributes(display_, window_, &attributes), 0);
     const unsigned long image = 4ul * static_cast<unsigned long>(attributes.width) *
                                 static_cast<unsigned long>(attributes.height);
+    // Qt 6.8 makes a smaller segment first, before the one of the window's image.
     std::vector<unsigned long> segments;
+    const auto holdsTheImage = [&segments, image] {
+        return std::any_of(segments.begin(), segments.end(),
+                           [image](unsigned long bytes) { return bytes >= image; });
+    };
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     do {
         segments = SharedSegments(program_.Pid());
-    } while (segments.empty() && std::chrono::steady_clock::now() < end);
+    } while (!holdsTheImage() && std::chrono::steady_clock::now() < end);
     ASSERT_FALSE(segments.empty()) << "no System V shared memory in the program";
-    EXPECT_GE(*std::max_element(segments.begin(), segments.end()), image)
-        << "the window is " << attributes.width << "x" << attributes.height;
+    EXPECT_TRUE(holdsTheImage()) << "the largest segment has "
+                                 << *std::max_element(segments.begin(), segments.end())
+                                 << " bytes; the window is " << attributes.width << "x"
+                                 << attributes.height;
 }
 
 // The environment that a test adds for the program, with a library preloaded into it after

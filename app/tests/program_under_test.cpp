@@ -55,6 +55,7 @@ ProgramUnderTest::~ProgramUnderTest() {
 
 std::vector<std::string> ProgramUnderTest::WindowsSeen() const {
     std::vector<std::string> titles;
+    titles.reserve(seen_.size());
     for (const auto& [window, title] : seen_) titles.push_back(title);
     return titles;
 }

@@ -190,9 +190,11 @@ TEST(WaylandProgram, UnderSwayTheViewFollowsARunTimeChangeOfTheOutputScale) {
 }
 
 TEST(WaylandProgram, AWaylandSessionWithoutAnXDisplayGetsANativeClientThatDraws) {
-    // The output's scale, and the scale of a first output beside it (0: none); the program
-    // opens on the second one.
-    const struct { int scale, firstOutputScale; } outputs[] = {{1, 0}, {2, 0}, {2, 1}};
+    // The program opens on the second of two outputs where there is a first one.
+    const struct {
+        int scale;             // the output's
+        int firstOutputScale;  // the first output's beside it; 0: none
+    } outputs[] = {{1, 0}, {2, 0}, {2, 1}};
     for (auto [scale, firstOutputScale] : outputs) {
         SCOPED_TRACE("output scale " + std::to_string(scale) + " beside " +
                      std::to_string(firstOutputScale));

@@ -81,13 +81,13 @@ protected:
                 << "the window does not cover the output";
         }
         // weston 10 repaints for a subsurface's commit only once the subsurface has been
-        // shown on an output; its first picture waits for a repaint with another cause. A
-        // pointer move over the status strip is one.
+        // shown on an output; its first picture waits for a repaint with another cause.
         DrawOneFrameAndWaitUntilShown(
             [](const QImage& shown) {
                 return CentredAndRound(shown) && BlackToTheCorners(shown, SmearedEdge());
             },
             [] {
+                // A pointer move over the status strip is one.
                 compositor->MovePointerTo(OnOutput(form->Panel3, {300, 9}));
             });
         firstFrame = new QImage(Shown());
@@ -282,6 +282,34 @@ TEST_F(WaylandTest, AMoveReachesTheViewAtThePointAimedAt) {
             << p.x() << "," << p.y() << ", the view saw " << SceneState.LastMouseX << ","
             << SceneState.LastMouseY;
     }
+}
+
+// Where the window system tells of the pointer over the view only by its enter, the view still
+// learns where the pointer is: here it rests over the control panel while the view grows under
+// it, and weston sends the view's surface the enter alone (weston 14 does so for a move from
+// the window onto the view as well: AMoveReachesTheViewAtThePointAimedAt). A drag that goes on
+// from there without a press on the view (the right button's, pressed elsewhere) counts from
+// that point, not from where the pointer last moved over the view.
+TEST_F(WaylandTest, TheViewGrownUnderThePointerAtRestTakesItsPosition) {
+    // Through XWayland the X server sends no enter for a window grown under the pointer, and
+    // Qt's own places the pointer by its guess of where the window lies, which weston's window
+    // manager never tells it (see OnOutput).
+    if (viaXWayland) GTEST_SKIP() << "no true position of the pointer to compare with";
+    const QPoint resting(10, 20);  // in the control panel, beside its labels and buttons
+    MoveOnto(form->Panel2, resting);
+    const QPoint inForm = form->Panel2->mapTo(form, resting);
+    const int strip = form->Panel2->height();
+    form->Panel2->resize(form->Panel2->width(), strip - 40);
+    form->AlignControls();
+    const QPoint expected = form->Panel1->mapFrom(form, inForm);
+    ASSERT_TRUE(form->Panel1->rect().contains(expected));
+    EXPECT_TRUE(WaitFor([&] {
+        return SceneState.LastMouseX == expected.x() && SceneState.LastMouseY == expected.y();
+    })) << "the pointer rests at "
+        << expected.x() << "," << expected.y() << " of the view, the view saw "
+        << SceneState.LastMouseX << "," << SceneState.LastMouseY;
+    form->Panel2->resize(form->Panel2->width(), strip);
+    form->AlignControls();
 }
 
 TEST_F(WaylandTest, LeftDragOfTwentyFiveTurnsTheCameraTo2_5) {

@@ -63,12 +63,13 @@ bool FindWestonWindow(Display* display, const std::string& output, QPoint& origi
 
 // The places of weston's scene graph: the outputs' ("Output 1 (screen1):", its position and
 // its scale on the lines below) or the views' ("View 0 (role xdg_toplevel, ...):" and its
-// position), in the order given.
+// position, after the notes in brackets that weston 14 puts between them, such as "[view is
+// under parent view layer]" for a subsurface), in the order given.
 std::vector<Weston::Place> ParseScene(const std::string& scene, bool outputs) {
     static const std::regex output(
         R"(Output [0-9]+ \(([^)]*)\):\s*position: \((-?[0-9]+), (-?[0-9]+)\) -> \((-?[0-9]+), (-?[0-9]+)\)[\s\S]*?scale: ([0-9]+))");
     static const std::regex view(
-        R"(View [0-9]+ \(role ([^,]*),[^\n]*\n\s*position: \((-?[0-9]+), (-?[0-9]+)\) -> \((-?[0-9]+), (-?[0-9]+)\))");
+        R"(View [0-9]+ \(role ([^,]*),[^\n]*\n(?:\s*\[[^\n]*\]\n)*\s*position: \((-?[0-9]+), (-?[0-9]+)\) -> \((-?[0-9]+), (-?[0-9]+)\))");
     std::vector<Weston::Place> places;
     for (auto it = std::sregex_iterator(scene.begin(), scene.end(), outputs ? output : view);
          it != std::sregex_iterator(); ++it) {

@@ -167,23 +167,23 @@ TEST_F(WindowTest, ReadoutsAreRedAndTransparentAndCyrillicCaptionsHaveAFont) {
 TEST_F(WindowTest, ButtonsAndReadoutsSayWhatTheyAreToAssistiveTechnology) {
     StopTimers();
     const struct {
-        QWidget* TForm1::*field;
+        FormWidget field;
         const char* name;
     } rows[] = {
-        {(QWidget * TForm1::*)&TForm1::Button1, "Camera closer"},
-        {(QWidget * TForm1::*)&TForm1::Button2, "Camera farther"},
-        {(QWidget * TForm1::*)&TForm1::Button3, "Camera up"},
-        {(QWidget * TForm1::*)&TForm1::Button4, "Camera down"},
-        {(QWidget * TForm1::*)&TForm1::Button5, "Camera left"},
-        {(QWidget * TForm1::*)&TForm1::Button6, "Camera right"},
-        {(QWidget * TForm1::*)&TForm1::Button7, "Light right"},
-        {(QWidget * TForm1::*)&TForm1::Button8, "Light up"},
-        {(QWidget * TForm1::*)&TForm1::Button9, "Light left"},
-        {(QWidget * TForm1::*)&TForm1::Button10, "Light down"},
-        {(QWidget * TForm1::*)&TForm1::Button11, "Light farther"},
-        {(QWidget * TForm1::*)&TForm1::Button12, "Light closer"},
-        {(QWidget * TForm1::*)&TForm1::Label4, "Camera position"},
-        {(QWidget * TForm1::*)&TForm1::Label8, "Light position"},
+        {(FormWidget)&TForm1::Button1, "Camera closer"},
+        {(FormWidget)&TForm1::Button2, "Camera farther"},
+        {(FormWidget)&TForm1::Button3, "Camera up"},
+        {(FormWidget)&TForm1::Button4, "Camera down"},
+        {(FormWidget)&TForm1::Button5, "Camera left"},
+        {(FormWidget)&TForm1::Button6, "Camera right"},
+        {(FormWidget)&TForm1::Button7, "Light right"},
+        {(FormWidget)&TForm1::Button8, "Light up"},
+        {(FormWidget)&TForm1::Button9, "Light left"},
+        {(FormWidget)&TForm1::Button10, "Light down"},
+        {(FormWidget)&TForm1::Button11, "Light farther"},
+        {(FormWidget)&TForm1::Button12, "Light closer"},
+        {(FormWidget)&TForm1::Label4, "Camera position"},
+        {(FormWidget)&TForm1::Label8, "Light position"},
     };
     for (const auto& row : rows) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(form.get()->*row.field);
@@ -295,8 +295,8 @@ TEST_F(WindowTest, AFlagHeldThroughNTicksGivesNSteps) {
 TEST_F(WindowTest, EachButtonHoldsItsOwnFlagForAnyMouseButton) {
     StopTimers();
     const struct {
-        TButton* TForm1::*button;
-        bool TSceneState::*flag;
+        FormButton button;
+        HoldFlag flag;
     } rows[] = {
         {&TForm1::Button1, &TSceneState::CameraZoomInHeld},
         {&TForm1::Button2, &TSceneState::CameraZoomOutHeld},

@@ -8,12 +8,23 @@
 
 namespace storm {
 
-enum Kind { Move, Press, Release, Wheel, KeyDown, KeyUp, KeyTap, Resize, Pause, KindCount };
+enum Kind : std::uint8_t {
+    Move,
+    Press,
+    Release,
+    Wheel,
+    KeyDown,
+    KeyUp,
+    KeyTap,
+    Resize,
+    Pause,
+    KindCount
+};
 extern const char* const KindNames[KindCount];
 
 // The keys a storm sends. Shift and Ctrl go down and up on their own, so that they are held
 // across mouse events in any order; Tab, Space and Return are tapped.
-enum Key { Shift, Control, Tab, Space, Return, KeyCount };
+enum Key : std::uint8_t { Shift, Control, Tab, Space, Return, KeyCount };
 extern const char* const KeyNames[KeyCount];
 
 struct Event {
