@@ -11,6 +11,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 need_tool autopkgtest autopkgtest
 [ "$missing" -eq 0 ] || exit 1
 need_package "$changes" "$dsc" "$deb"
+apt_cache=autopkgtest
 source "$(dirname "${BASH_SOURCE[0]}")/root.sh"
 
 started=$SECONDS

@@ -14,6 +14,10 @@ fi
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 cache=$(dirname "$bare")
+# The downloaded packages are kept by what they are for: the arm64 packages' build and start
+# share theirs (the default, with ./scripts/package --arm64), the autopkgtest has its own, so
+# that neither waits for the other.
+apt_cache=${apt_cache:-package}
 root=$work/root
 # The root's files are root's: removed by root, once the mounts in it have ended with their
 # namespace (--one-file-system: never below a mount that is still there).
@@ -36,13 +40,13 @@ fi
 # in_clean_root SCRIPT [ARGS...]: runs the bash SCRIPT as root in a mount namespace of its own,
 # where $root is the fresh copy, with /proc, /dev, a /tmp of its own, the host's name service,
 # and at /var/cache/apt/archives the packages downloaded before
-# (~/.cache/orbitview/debian-N-package-apt, shared with ./scripts/package --arm64, one user at a
-# time). SCRIPT sees $root and its ARGS as "$@", and DISPLAY.
+# (~/.cache/orbitview/debian-N-$apt_cache-apt, one root at a time). SCRIPT sees $root and its
+# ARGS as "$@", and DISPLAY.
 in_clean_root() {
     local script=$1
     shift
-    "${sudo[@]}" mkdir -p "$cache/debian-$release-package-apt/partial"
-    "${sudo[@]}" env DISPLAY="${DISPLAY:-}" flock "$cache/debian-$release-package.lock" \
+    "${sudo[@]}" mkdir -p "$cache/debian-$release-$apt_cache-apt/partial"
+    "${sudo[@]}" env DISPLAY="${DISPLAY:-}" flock "$cache/debian-$release-$apt_cache.lock" \
         unshare "${unshare_args[@]}" -- bash -euo pipefail -c '
             bare=$1 root=$2 archives=$3 script=$4
             shift 4
@@ -58,5 +62,5 @@ in_clean_root() {
                     DEBIAN_FRONTEND=noninteractive "$@"
             }
             eval "$script"
-        ' clean-root "$bare" "$root" "$cache/debian-$release-package-apt" "$script" "$@"
+        ' clean-root "$bare" "$root" "$cache/debian-$release-$apt_cache-apt" "$script" "$@"
 }
