@@ -7,6 +7,10 @@
 
 source "$(dirname "${BASH_SOURCE[0]}")/../check_common.sh"
 
+# dpkg (which an install into a throwaway root runs), debootstrap and piuparts are in the
+# system's sbin folders, which a user's PATH often lacks.
+export PATH=$PATH:/usr/sbin:/sbin
+
 name=orbitview
 native=$(dpkg --print-architecture)
 if [ "$arch" != "$native" ] && [ -z "${ORBITVIEW_TEST_ARM64:-}" ]; then

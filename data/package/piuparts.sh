@@ -15,17 +15,8 @@ need_tool debootstrap debootstrap
 [ "$missing" -eq 0 ] || exit 1
 need_package "$deb"
 
-source "$source_dir/scripts/setup.sh"
-release=$(debian_release)
+source "$(dirname "${BASH_SOURCE[0]}")/root.sh"
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-if ! bare=$("$source_dir/scripts/debian-root.sh" "$release" --bare-root 2>"$work/root.log" | tail -n 1) ||
-    [ ! -f "$bare/.made" ]; then
-    cat "$work/root.log" >&2
-    echo "FAIL: no bare Debian $release root (scripts/debian-root.sh $release --bare-root)" >&2
-    exit 1
-fi
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
 # piuparts's root, made by root: removed by root.
 mkdir -p "$work/piuparts"
 cleanups+=('"${sudo[@]}" rm -rf --one-file-system "$work/piuparts"')

@@ -5,14 +5,17 @@
 
 source "$source_dir/scripts/setup.sh"
 release=$(debian_release)
-if ! bare=$("$source_dir/scripts/debian-root.sh" "$release" --bare-root 2>"$work/bare-root.log" |
-            tail -n 1) || [ ! -f "$bare/.made" ]; then
-    cat "$work/bare-root.log" >&2
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+# The bare root is root's, in root's cache (scripts/debian-root.sh runs itself through sudo):
+# looked at as root too.
+bare=$("$source_dir/scripts/debian-root.sh" "$release" --bare-root >"$work/bare-root.log" 2>&1 &&
+       tail -n 1 "$work/bare-root.log")
+if [ -z "$bare" ] || ! "${sudo[@]}" test -f "$bare/.made"; then
+    tail -n 20 "$work/bare-root.log" >&2
     echo "FAIL: no bare Debian $release root (scripts/debian-root.sh $release --bare-root)" >&2
     exit 1
 fi
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
 cache=$(dirname "$bare")
 # The downloaded packages are kept by what they are for: the arm64 packages' build and start
 # share theirs (the default, with ./scripts/package --arm64), the autopkgtest has its own, so
