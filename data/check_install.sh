@@ -125,12 +125,20 @@ done
 if [ ! -f "$metainfo" ]; then
     fail "the metainfo $datadir/metainfo/$app_id.metainfo.xml is not installed"
 else
-    if ! report=$(appstreamcli validate --no-net "$metainfo" 2>&1); then
+    # The project has no homepage, and the metainfo names none: AppStream does not require
+    # one (the url element is none of a desktop-application's required ones), but AppStream
+    # 1.0's validator warns where it is missing; that warning is lowered to a note there. The
+    # metainfo names no other address, so the checks need no network.
+    validate=(--no-net --pedantic)
+    appstream_version=$(appstreamcli --version | sed -n 's/.*version: *//p')
+    dpkg --compare-versions "${appstream_version:-0}" ge 1.0 2>/dev/null &&
+        validate+=(--override=url-homepage-missing=info)
+    if ! report=$(appstreamcli validate "${validate[@]}" "$metainfo" 2>&1); then
         echo "$report" >&2
         fail "appstreamcli validate rejects the metainfo"
     fi
     # The installed tree as a whole: the metainfo together with the desktop entry it launches.
-    if ! report=$(appstreamcli validate-tree --no-net "$prefix" 2>&1); then
+    if ! report=$(appstreamcli validate-tree "${validate[@]}" "$prefix" 2>&1); then
         echo "$report" >&2
         fail "appstreamcli validate-tree rejects the installed tree"
     fi

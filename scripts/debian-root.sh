@@ -4,6 +4,8 @@
 # sudo, which installs what it needs there itself.
 #
 #   scripts/debian-root.sh RELEASE [TEST_ARGS...]     (./scripts/test --debian RELEASE calls it)
+#   scripts/debian-root.sh RELEASE --bare-root        makes or renews the bare root only; its
+#                                                     path is the last line printed
 #
 # RELEASE is a Debian version number (12, 13). TEST_ARGS go to ./scripts/test inside.
 #
@@ -79,6 +81,12 @@ EOF
 }
 if [ ! -f "$bare/.made" ] || [ -n "$(find "$bare/.made" -mtime +6)" ]; then
     make_bare_root
+fi
+# The bare root alone, for those who copy it (the package's builds and tests, which never change
+# it): its path is the last line printed.
+if [ "${1:-}" = --bare-root ]; then
+    echo "$bare"
+    exit 0
 fi
 
 run_root=$(mktemp -d "$cache/debian-$release-run.XXXXXX")

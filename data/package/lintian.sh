@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# lintian --pedantic on the upload (.changes: the source package, both binary packages, the
+# .buildinfo): no tag of any level. An override (debian/source/lintian-overrides) would carry
+# its reason beside it; --show-overrides prints it.
+#
+# Two tags are set aside where they say nothing about the package: newer-standards-version
+# where this release's lintian is older than the Policy that debian/control names (Debian 12's
+# knows Policy up to 4.6.2; the newer lintian checks the package against that Policy), and the
+# AppStream warning below.
+#
+#   lintian.sh SOURCE_DIR VERSION ARCH
+set -uo pipefail
+[ $# -eq 3 ] || { echo "usage: $0 SOURCE_DIR VERSION ARCH" >&2; exit 2; }
+source_dir=$1 version=$2 arch=$3
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+need_tool lintian lintian
+[ "$missing" -eq 0 ] || exit 1
+need_package "$changes"
+
+suppress=()
+standards=$(sed -n 's/^Standards-Version: *//p' "$source_dir/debian/control")
+known=$(python3 -c 'import json, sys
+print(json.load(open(sys.argv[1]))["releases"][0]["version"])' \
+            /usr/share/lintian/data/debian-policy/releases.json 2>/dev/null)
+if [ -n "$known" ] && dpkg --compare-versions "$standards" gt "$known"; then
+    echo "lintian knows Policy up to $known, debian/control names $standards: newer-standards-version set aside"
+    suppress=(newer-standards-version)
+fi
+
+# lintian runs appstreamcli validate-tree on the package's files. The project has no homepage
+# and the metainfo names none (AppStream requires none); AppStream 1.0 (Debian 13) warns about
+# that, and lintian reports it as appstream-metadata-validation-failed. That tag is set aside
+# only where validate-tree passes once that one warning is lowered to a note, so that any other
+# fault of the metainfo still fails here.
+if command -v appstreamcli >/dev/null; then
+    dpkg-deb --extract "$deb" "$work/contents"
+    if ! appstreamcli validate-tree --no-net "$work/contents" >/dev/null 2>&1 &&
+        appstreamcli validate-tree --no-net --override=url-homepage-missing=info \
+            "$work/contents" >/dev/null 2>&1; then
+        echo "appstreamcli warns only that the metainfo names no homepage: appstream-metadata-validation-failed set aside"
+        suppress+=(appstream-metadata-validation-failed)
+    fi
+fi
+[ ${#suppress[@]} -gt 0 ] && suppress=(--suppress-tags "$(IFS=,; echo "${suppress[*]}")")
+
+# As root lintian says it should not run as root, on standard error.
+if ! report=$(lintian --fail-on none --pedantic --display-info --show-overrides "${suppress[@]}" \
+                  "$changes" 2> >(grep -v 'running with root privileges is not recommended' >&2)); then
+    fail "lintian did not run"
+fi
+[ -n "$report" ] && sed 's/^/lintian: /' <<<"$report"
+grep -qE '^[EWIPX]: ' <<<"$report" && fail "lintian reports tags"
+finish "lintian --pedantic on $(basename "$changes")"
