@@ -67,6 +67,13 @@ if [ "$arch" = "$native" ]; then
         for owner in $owners; do has "$depends_names" "$owner" && found=1; done
         [ "$found" = 1 ] || fail "the binary needs $soname from $(echo $owners), which Depends lacks"
     done
+    # A binary built against Qt's Wayland client's private classes (from Qt 6.8 on) runs only
+    # with that very version of it: where the library names its private ABI, Depends holds it.
+    abi=$(dpkg-query -W -f='${Provides}' "libqt6waylandclient6:$arch" 2>/dev/null |
+          grep -o 'qt6-waylandclient-private-abi ([^)]*)' || true)
+    if [ -n "$abi" ] && grep -qx 'libQt6WaylandClient.so.6' <<<"$sonames"; then
+        [[ ", $depends," == *", $abi,"* ]] || fail "Depends lacks $abi: $depends"
+    fi
 fi
 
 echo "Depends: $depends"
