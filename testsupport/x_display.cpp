@@ -64,6 +64,29 @@ std::vector<unsigned long> TopLevelWindowsOf(Display* display, pid_t pid) {
     return found;
 }
 
+ShownWindow FindShownTopLevel(Display* display,
+                              const std::function<bool(unsigned long window)>& wanted) {
+    ShownWindow found;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return found;
+    for (unsigned int i = 0; i < count && found.window == 0; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) ||
+            attributes.map_state != IsViewable || !wanted(children[i]))
+            continue;
+        Window child = 0;
+        XTranslateCoordinates(display, children[i], DefaultRootWindow(display), 0, 0, &found.x,
+                              &found.y, &child);
+        found.window = children[i];
+        found.width = attributes.width;
+        found.height = attributes.height;
+    }
+    if (children) XFree(children);
+    return found;
+}
+
 std::string WindowTitle(Display* display, unsigned long window) {
     const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,17 @@ void IgnoreXErrors();
 // The mapped top-level windows (children of the root, or of a window manager's frames there)
 // whose _NET_WM_PID is the process's, in stacking order from the bottom.
 std::vector<unsigned long> TopLevelWindowsOf(_XDisplay* display, pid_t pid);
+
+// A window and where it is shown: its top left on the root and its size.
+struct ShownWindow {
+    unsigned long window = 0;  // 0: none
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The first mapped child of the root, from the bottom, that `wanted` takes; window 0 where none
+// does.
+ShownWindow FindShownTopLevel(_XDisplay* display,
+                              const std::function<bool(unsigned long window)>& wanted);
 
 // The window's title as the window manager reads it (_NET_WM_NAME, UTF-8); "" when it has none.
 std::string WindowTitle(_XDisplay* display, unsigned long window);

@@ -26,26 +26,12 @@ namespace {
 // socket's name from kwin 6 on (one kwin at a time: the tests take turns on the display).
 bool FindKWinWindow(Display* display, QPoint& origin, QSize& size) {
     const std::string title = "KDE Wayland Compositor";
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    bool found = false;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return false;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, children[i], &attributes) ||
-            attributes.map_state != IsViewable ||
-            WindowTitle(display, children[i]).rfind(title, 0) != 0)
-            continue;
-        Window child = 0;
-        int x = 0, y = 0;
-        XTranslateCoordinates(display, children[i], root, 0, 0, &x, &y, &child);
-        origin = QPoint(x, y);
-        size = QSize(attributes.width, attributes.height);
-        found = true;
-    }
-    if (children) XFree(children);
-    return found;
+    const ShownWindow shown = FindShownTopLevel(display, [&](unsigned long window) {
+        return WindowTitle(display, window).rfind(title, 0) == 0;
+    });
+    origin = QPoint(shown.x, shown.y);
+    size = QSize(shown.width, shown.height);
+    return shown.window != 0;
 }
 
 }  // namespace

@@ -31,34 +31,18 @@ namespace {
 bool FindWestonWindow(Display* display, const std::string& output, QPoint& origin,
                       Window* found_window = nullptr) {
     const std::string title = "Weston Compositor - " + output;
-    Window root, parent, *children = nullptr;
-    unsigned int count = 0;
-    bool found = false;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return false;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, children[i], &attributes) ||
-            attributes.map_state != IsViewable)
-            continue;
+    const ShownWindow shown = FindShownTopLevel(display, [&](unsigned long window) {
         XClassHint hint{};
-        if (XGetClassHint(display, children[i], &hint)) {
-            const bool named = WindowTitle(display, children[i]) == title;
-            if (named && hint.res_class && std::strcmp(hint.res_class, "Weston Compositor") == 0) {
-                Window child;
-                int x = 0, y = 0;
-                XTranslateCoordinates(display, children[i], DefaultRootWindow(display), 0, 0, &x,
-                                      &y, &child);
-                origin = QPoint(x, y);
-                if (found_window) *found_window = children[i];
-                found = true;
-            }
-            if (hint.res_name) XFree(hint.res_name);
-            if (hint.res_class) XFree(hint.res_class);
-        }
-    }
-    if (children) XFree(children);
-    return found;
+        if (!XGetClassHint(display, window, &hint)) return false;
+        const bool named = WindowTitle(display, window) == title && hint.res_class &&
+                           std::strcmp(hint.res_class, "Weston Compositor") == 0;
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+        return named;
+    });
+    origin = QPoint(shown.x, shown.y);
+    if (found_window && shown.window != 0) *found_window = shown.window;
+    return shown.window != 0;
 }
 
 // The places of weston's scene graph: the outputs' ("Output 1 (screen1):", its position and
