@@ -1,5 +1,6 @@
 # Client code of Wayland protocols from Debian's wayland-protocols, made with wayland-scanner
-# (libwayland-bin) in the build folder.
+# (libwayland-bin) in the build folder. The scanner is a program of the machine that builds,
+# also in a cross build; the protocols' files are the same for every architecture.
 #
 #   orbitview_wayland_protocols(<target> <protocol file>...)
 #     each file, relative to wayland-protocols' folder (stable/viewporter/viewporter.xml), as
@@ -7,7 +8,7 @@
 #     into <target>.
 find_package(PkgConfig REQUIRED)
 pkg_get_variable(ORBITVIEW_WAYLAND_PROTOCOLS wayland-protocols pkgdatadir)
-pkg_get_variable(ORBITVIEW_WAYLAND_SCANNER wayland-scanner wayland_scanner)
+find_program(ORBITVIEW_WAYLAND_SCANNER wayland-scanner)
 if(NOT ORBITVIEW_WAYLAND_PROTOCOLS OR NOT ORBITVIEW_WAYLAND_SCANNER)
   message(FATAL_ERROR "wayland-protocols and wayland-scanner are needed "
                       "(Debian: wayland-protocols, libwayland-bin)")

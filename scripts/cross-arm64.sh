@@ -50,7 +50,7 @@ fi
 sysroot=$OUT/sysroot
 sysroot_packages="qt6-base-dev qt6-base-private-dev libgl-dev libegl-dev libglu1-mesa-dev
     libx11-dev libxtst-dev libxcb1-dev libxcb-shm0-dev libfontconfig-dev libwayland-dev
-    libegl-mesa0 libgl1-mesa-dri"
+    wayland-protocols libegl-mesa0 libgl1-mesa-dri"
 fetch_sysroot() {
     local state=$OUT/apt
     mkdir -p "$state/lists/partial" "$state/archives/partial" "$state/etc" "$sysroot"
