@@ -68,6 +68,14 @@ std::vector<Weston::Place> ParseScene(const std::string& scene, bool outputs) {
     return places;
 }
 
+// Whether weston's scene graph shows its fade layer (the topmost, at position 0xffffffff)
+// empty. The desktop shell covers every output there with a black curtain from its start until
+// its fade-in, once its client has drawn the backgrounds, is over.
+bool FadeLayerEmpty(const std::string& scene) {
+    static const std::regex curtain(R"(Layer [0-9]+ \(pos 0xffffffff\):\s*View )");
+    return scene.find("Layer ") != std::string::npos && !std::regex_search(scene, curtain);
+}
+
 }  // namespace
 
 QSize OutputSize(int scale) { return scale == 1 ? QSize(1200, 960) : QSize(700, 680); }
@@ -151,6 +159,10 @@ Weston::Weston(const Options& options) : options_(options), outer_(OpenTestDispl
             outputs_ = Outputs();
             return outputs_.size() == windows_.size();
         });
+    // weston 14's curtain takes the pointer's input while it lasts, however translucent it has
+    // become (weston 10's takes none): a press on a window then reaches no client, and a drag by
+    // the title bar moves nothing.
+    if (started_) started_ = Poll(20000, [&] { return FadeLayerEmpty(SceneGraph()); });
     if (started_) AlignPointer();
 }
 

@@ -40,8 +40,9 @@ public:
         QRect area;
         int scale = 1;  // an output's
     };
-    // Starts weston and waits for its Wayland socket (and its X display); Started() tells
-    // whether it came up, Log() what it said.
+    // Starts weston and waits for its Wayland socket (and its X display), its outputs and the
+    // end of the desktop shell's fade-in, whose curtain over the outputs takes the pointer's
+    // input; Started() tells whether it came up, Log() what it said.
     explicit Weston(const Options& options);
     ~Weston();  // stops weston and removes its runtime folder
     Weston(const Weston&) = delete;
