@@ -20,12 +20,16 @@ void* XDisplay() {
     return x11 ? static_cast<void*>(x11->display()) : nullptr;
 }
 
+// A new scale of the view's surface is a new size in device pixels.
+void FollowTheViewsScale(TPanel* panel) {
+    FollowOutputScale(panel, [panel] { emit panel->OnResize(panel); });
+}
+
 // The drawing surface of the panel's own native window, on X11 or on Wayland.
 PanelDCHandle GetPanelDC(TPanel* panel) {
     const unsigned long window = panel->Handle();
     if (const WaylandSurface wayland = WaylandSurfaceOf(panel); wayland.surface) {
-        // A new scale of the view's surface is a new size in device pixels.
-        FollowOutputScale(panel, [panel] { emit panel->OnResize(panel); });
+        FollowTheViewsScale(panel);
         const WaylandViewBuffers buffers = ViewBuffersOf(panel);
         return GetWaylandDC(wayland.display, wayland.surface, buffers.width, buffers.height,
                             buffers.scale);
@@ -56,6 +60,22 @@ void TForm1::FormCreate(QObject* Sender) {
     }
     SceneState.RenderContext =
         StartRendering(SceneState.PanelDC, [this, Sender] { Panel1Resize(Sender); });
+    WatchForAStaleScale(this, [this] { RemakeAtTheOutputsScale(); });
+}
+
+void TForm1::RemakeAtTheOutputsScale() {
+    // The view's surface goes with the native windows: what was made on it goes first.
+    DetachWaylandSurface(SceneState.PanelDC);
+    StopFollowingOutputScale(Panel1);
+    RemakeNativeWindow();
+    Panel1->Handle();  // the panel's new native window, watched as the old one was
+    const WaylandSurface wayland = WaylandSurfaceOf(Panel1);
+    if (wayland.surface == nullptr) return;
+    FollowTheViewsScale(Panel1);
+    const WaylandViewBuffers buffers = ViewBuffersOf(Panel1);
+    if (AttachWaylandSurface(SceneState.PanelDC, SceneState.RenderContext, wayland.surface,
+                             buffers.width, buffers.height, buffers.scale))
+        ApplyViewport(buffers.width, buffers.height);
 }
 
 void TForm1::FormClose(QObject*, TCloseAction&) {

@@ -69,6 +69,9 @@ public:
     void LightPos(float& elevation, float& azimuth);
     Q_INVOKABLE void Draw();
     Q_INVOKABLE void Svet();
+    // The window's native windows made anew where the toolkit goes on drawing them at another
+    // scale than their output's; the view goes on drawing on its new surface.
+    void RemakeAtTheOutputsScale();
 
 public slots:
     void FormCreate(QObject* Sender);

@@ -98,6 +98,16 @@ void TForm::ArrangeTabOrder() {
     firstTabStop_ = chain.empty() ? nullptr : chain.front();
 }
 
+void TForm::RemakeNativeWindow() {
+    if (!isVisible()) return;
+    const QRect placed = geometry();
+    hide();
+    destroy();
+    create();
+    setGeometry(placed);
+    show();
+}
+
 void TForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     AlignControls();

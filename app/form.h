@@ -27,6 +27,9 @@ public:
     void AlignControls();
     // Orders the tab chain by the TabOrder of each parent's children.
     void ArrangeTabOrder();
+    // Makes the shown form's native window and those of its native children anew, at the same
+    // place and size: they take what the window system says of the screen from scratch.
+    void RemakeNativeWindow();
 
 signals:
     void OnCreate(QObject* Sender);

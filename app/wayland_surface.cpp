@@ -5,8 +5,12 @@
 
 #include <QtGui/private/qhighdpiscaling_p.h>
 #include <qpa/qplatformnativeinterface.h>
+#include <qpa/qplatformscreen.h>
+#include <qpa/qplatformwindow.h>
 #include <QAbstractEventDispatcher>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -204,4 +208,35 @@ void FollowOutputScale(QWidget* widget, const std::function<void()>& changed) {
     }
 #endif
     (void)changed;
+}
+
+void StopFollowingOutputScale(QWidget* widget) { delete FractionalView::Of(widget); }
+
+void WatchForAStaleScale(QWidget* window, const std::function<void()>& stale) {
+    if (!OnWayland()) return;
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    // Queued: a move to another output that comes with the news is taken in first, and the
+    // window's screen is then the one whose scale the window has.
+    const auto check = [window, stale] {
+        QTimer::singleShot(0, window, [window, stale] {
+            QWindow* handle = window->windowHandle();
+            QPlatformWindow* platform = handle != nullptr ? handle->handle() : nullptr;
+            QScreen* screen = handle != nullptr ? handle->screen() : nullptr;
+            // The native window's ratio is the scale Qt draws it at; the screen's, its output's.
+            if (window->isVisible() && platform != nullptr && screen != nullptr &&
+                screen->handle() != nullptr &&
+                platform->devicePixelRatio() != screen->handle()->devicePixelRatio())
+                stale();
+        });
+    };
+    // A new scale of an output is a new logical size of it, as Qt learns it.
+    const auto watch = [window, check](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, window, check);
+    };
+    for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, window, watch);
+#else
+    (void)window;
+    (void)stale;
+#endif
 }

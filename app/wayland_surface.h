@@ -47,3 +47,16 @@ WaylandViewBuffers ViewBuffersOf(QWidget* widget);
 //   the old scale, widgets and view alike.
 // Nothing on other platforms.
 void FollowOutputScale(QWidget* widget, const std::function<void()>& changed);
+// Gives back what FollowOutputScale made on the widget's own surface, before that surface goes.
+void StopFollowingOutputScale(QWidget* widget);
+
+// On Qt's wayland platform before Qt 6.5, calls stale whenever the output under the top-level
+// window has come to another scale than the one that Qt draws the window at, once Qt has taken
+// in the compositor's news of it. Qt 6.4 takes a window's scale when it makes the window's
+// native window and when the compositor puts the window on another output, not when the
+// output's own scale changes (kwin tells only the output's new scale; mutter leaves the
+// window's surface and enters it again on the same output): it would go on drawing the window
+// at the old scale, which the compositor magnifies or shrinks. A native window made anew takes
+// the output's scale. Nothing on later Qt, which follows the change itself, or on other
+// platforms.
+void WatchForAStaleScale(QWidget* window, const std::function<void()>& stale);

@@ -20,6 +20,16 @@ PanelDCHandle GetWaylandDC(void* wlDisplay, void* wlSurface, int width, int heig
 void ResizeDC(PanelDCHandle dc, int width, int height, int scale = 1);
 // Gives back the surface and everything the set-up took for it; accepts nullptr.
 void ReleaseDC(PanelDCHandle dc);
+// Wayland: the panel's surface is about to go, its native window to be made anew. The window
+// surface and everything made on the old wl_surface are given back, and no context is left
+// current; frames drawn until the new one comes are drawn nowhere. Accepts nullptr; nothing
+// on X11.
+void DetachWaylandSurface(PanelDCHandle dc);
+// Wayland: the panel's new wl_surface takes the old one's place, its buffers width x height
+// device pixels at that scale, with the config of the set-up, and rc is made current on it;
+// false where it cannot be drawn on.
+bool AttachWaylandSurface(PanelDCHandle dc, RenderContextHandle rc, void* wlSurface, int width,
+                          int height, int scale);
 
 // The closest EGL config to the request (window surface, desktop OpenGL, 16 colour bits,
 // 16 depth bits, no stencil) among those the window's visual can take: a number from 1 on,

@@ -113,3 +113,29 @@ void ResizeDC(PanelDCHandle dc, int width, int height, int scale) {
         eglSwapBuffers(dc->eglDisplay, dc->surface);
     }
 }
+
+void DetachWaylandSurface(PanelDCHandle dc) {
+    if (dc == nullptr || !dc->OnWayland() || dc->eglDisplay == EGL_NO_DISPLAY) return;
+    MakeCurrent(dc, nullptr);
+    if (dc->surface != EGL_NO_SURFACE) eglDestroySurface(dc->eglDisplay, dc->surface);
+    dc->surface = EGL_NO_SURFACE;
+    DestroyWaylandWindow(*dc);
+    dc->wlSurface = nullptr;
+}
+
+bool AttachWaylandSurface(PanelDCHandle dc, RenderContextHandle rc, void* wlSurface, int width,
+                          int height, int scale) {
+    if (dc == nullptr || !dc->OnWayland() || dc->config == nullptr || wlSurface == nullptr)
+        return false;
+    DetachWaylandSurface(dc);  // where the old one was not given back yet
+    dc->wlSurface = static_cast<wl_surface*>(wlSurface);
+    dc->width = width;
+    dc->height = height;
+    dc->scale = scale > 0 ? scale : 1;
+    dc->surface = CreateWaylandWindowSurface(*dc, dc->config);
+    if (dc->surface == EGL_NO_SURFACE) return false;
+    // As at the set-up: the first frame on the new surface is the first one shown on it.
+    dc->frameShown = false;
+    MakeCurrent(dc, rc);
+    return eglGetCurrentSurface(EGL_DRAW) == dc->surface;
+}

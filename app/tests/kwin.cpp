@@ -94,15 +94,21 @@ KWin::KWin(double scale, QSize logicalSize) : outer_(OpenTestDisplay()) {
                   logPath_);
     started_ = Poll(20000, [&] { return std::filesystem::exists(runtimeDir_ + "/" + socket_); }) &&
                Poll(10000, [&] { return FindKWinWindow(outer_, origin_, size_); });
-    if (started_ && scaledLater) {
-        pid_t doctor = Spawn({"kscreen-doctor", "output.X11-0.scale." + scaleText.str()},
-                             dir_ + "/kscreen-doctor.log", true);
-        int status = -1;
-        started_ = Poll(20000, [&] { return waitpid(doctor, &status, WNOHANG) == doctor; }) &&
-                   WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (!started_) Stop(doctor);
-    }
+    if (started_ && scaledLater) started_ = SetScale(scale);
     if (!started_) whyNot_ = "kwin did not come up at its scale:\n" + Log();
+}
+
+bool KWin::SetScale(double scale) {
+    std::ostringstream scaleText;
+    scaleText << scale;
+    pid_t doctor = Spawn({"kscreen-doctor", "output.X11-0.scale." + scaleText.str()},
+                         dir_ + "/kscreen-doctor.log", true);
+    int status = -1;
+    // kscreen-doctor ends once kwin has applied the configuration.
+    const bool done = Poll(20000, [&] { return waitpid(doctor, &status, WNOHANG) == doctor; }) &&
+                      WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!done) Stop(doctor);
+    return done;
 }
 
 KWin::~KWin() {

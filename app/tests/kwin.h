@@ -28,6 +28,9 @@ public:
     std::string WhyNot() const;
     std::string Log() const;              // what kwin said
     int Major() const { return major_; }  // kwin's major version (5, 6), 0 where unknown
+    // Gives the output another scale while kwin runs, through its output management
+    // (kscreen-doctor), as a user's display settings do; false where that failed.
+    bool SetScale(double scale);
     // The environment of a native Wayland client of this kwin (no X display to fall back to),
     // as ProgramUnderTest takes it.
     std::vector<std::string> ClientEnvironment() const;

@@ -1,5 +1,6 @@
-// The viewer under KDE's compositor (kwin_wayland nested on the test's X display) at fractional
-// output scales, where kwin offers wp_fractional_scale_v1 and wp_viewporter: the view is drawn
+// The viewer under KDE's compositor (kwin_wayland nested on the test's X display): after a
+// change of the output's scale while it runs, and at fractional output scales, where kwin
+// offers wp_fractional_scale_v1 and wp_viewporter. At a fractional scale the view is drawn
 // at the output's own device pixels and shown one buffer pixel to one screen pixel. The
 // picture on the screen is then the frame that the same GL calls draw at that many pixels (a
 // stand-in panel of the test's own draws it), pixel for pixel; a frame drawn at twice the
@@ -32,7 +33,7 @@ bool IsBlack(QRgb c) { return (c & 0xffffff) == 0; }
 // one (kwin 6). Where kwin's background is as black as the view (kwin 5.27 draws no border),
 // that black runs on past the window, and the status strip above the view, as wide as the
 // window, bounds it.
-QImage ViewOn(const QImage& output) {
+QRect ViewRectOn(const QImage& output) {
     const QRect sphere = YellowBox(output);
     if (sphere.isEmpty()) return {};
     const int x = sphere.center().x();
@@ -59,7 +60,39 @@ QImage ViewOn(const QImage& output) {
         left = stripLeft;
         right = stripRight;
     }
-    return output.copy(QRect(QPoint(left, top), QPoint(right, bottom)));
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+QImage ViewOn(const QImage& output) {
+    const QRect view = ViewRectOn(output);
+    return view.isEmpty() ? QImage() : output.copy(view);
+}
+
+// The blocks of 2 x 2 pixels of an area, in a grid that starts dx, dy pixels into it, that hold
+// more than one colour. A picture drawn at half the device pixels and magnified has none at
+// one of the four offsets of the grid; one drawn at the device pixels has them along every
+// edge of its text and its buttons, at each offset.
+int BlocksOfTwoColours(const QImage& image, const QRect& area, int dx, int dy) {
+    int blocks = 0;
+    for (int y = area.top() + dy; y + 1 <= area.bottom(); y += 2)
+        for (int x = area.left() + dx; x + 1 <= area.right(); x += 2) {
+            const QRgb c = image.pixel(x, y);
+            if (image.pixel(x + 1, y) != c || image.pixel(x, y + 1) != c ||
+                image.pixel(x + 1, y + 1) != c)
+                ++blocks;
+        }
+    return blocks;
+}
+
+// The fewest such blocks at any offset of the grid.
+int FewestBlocksOfTwoColours(const QImage& image, const QRect& area) {
+    int fewest = -1;
+    for (int dy : {0, 1})
+        for (int dx : {0, 1}) {
+            const int blocks = BlocksOfTwoColours(image, area, dx, dy);
+            if (fewest < 0 || blocks < fewest) fewest = blocks;
+        }
+    return fewest;
 }
 
 // The pixels where two pictures of one size differ by more than the rounding of a colour
@@ -75,6 +108,44 @@ int Differing(const QImage& shown, const render_test::Image& drawn) {
                 ++differing;
         }
     return differing;
+}
+
+// The output's scale changed while the program runs, as in the display settings of a KDE
+// desktop: kwin 5.27 tells its clients only the output's new scale (wl_output.scale and done),
+// with no configure and no enter or leave. The whole window is then drawn anew at the output's
+// device pixels: the view at its new size, centred and round, and the control panel below it
+// sharp, not the picture of the old scale magnified.
+TEST(KWinScaleChange, TheWholeWindowIsDrawnAnewAtTheOutputsNewScale) {
+    // At scale 2 the output of 1600 x 1400 device pixels still holds the whole window.
+    KWin kwin(1, {1600, 1400});
+    ASSERT_TRUE(kwin.Started()) << kwin.WhyNot();
+    ProgramUnderTest program(ORBITVIEW_PATH, kwin.ClientEnvironment());
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE("output scale " + std::to_string(scale));
+        if (scale != 1) {
+            ASSERT_TRUE(kwin.SetScale(scale)) << kwin.Log();
+        }
+        QImage output, view;
+        QRect panel;
+        int fewest = 0;
+        const bool drawn = Poll(20000, [&] {
+            output = kwin.Grab();
+            const QRect place = ViewRectOn(output);
+            if (place.isEmpty()) return false;
+            view = output.copy(place);
+            // The top of the control panel, below the view: its titles and the first buttons.
+            panel =
+                QRect(place.left(), place.bottom() + 1, place.width(), 100 * scale) & output.rect();
+            fewest = FewestBlocksOfTwoColours(output, panel);
+            return view.width() > 600 * scale && CentredAndRound(view) && BlackToTheCorners(view) &&
+                   (scale == 1 || fewest > 100);
+        });
+        ASSERT_TRUE(drawn) << "the view is " << view.width() << "x" << view.height() << ": "
+                           << CentredAndRound(view).message() << "; the control panel has "
+                           << fewest << " blocks of two colours at its sparsest grid"
+                           << "; the program said: " << program.Stderr();
+        EXPECT_TRUE(program.Running()) << program.Stderr();
+    }
 }
 
 struct FractionalCase {
