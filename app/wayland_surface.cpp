@@ -151,6 +151,43 @@ bool QtShowsThroughAViewport(QWidget* widget) {
 #endif
 }
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+// Looks, each time the event loop is about to wait (after the compositor's events of the pass
+// are taken in), whether the window's output has another scale than the one Qt draws the
+// window at, and calls stale where it still has once Qt's own queued news of the pass (a move
+// to another output, which changes both) have been delivered too.
+class StaleScaleWatch : public QObject {
+public:
+    StaleScaleWatch(QWidget* window, std::function<void()> stale)
+        : QObject(window), window_(window), stale_(std::move(stale)) {
+        QObject::connect(QAbstractEventDispatcher::instance(),
+                         &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+                             if (queued_ || !Stale()) return;
+                             queued_ = true;
+                             QTimer::singleShot(0, this, [this] {
+                                 queued_ = false;
+                                 if (Stale()) stale_();
+                             });
+                         });
+    }
+
+private:
+    // The native window's ratio is the scale that Qt draws it at; its screen's, its output's.
+    bool Stale() const {
+        QWindow* handle = window_->windowHandle();
+        QPlatformWindow* platform = handle != nullptr ? handle->handle() : nullptr;
+        QScreen* screen = handle != nullptr ? handle->screen() : nullptr;
+        return window_->isVisible() && platform != nullptr && screen != nullptr &&
+               screen->handle() != nullptr &&
+               platform->devicePixelRatio() != screen->handle()->devicePixelRatio();
+    }
+
+    QWidget* window_;
+    std::function<void()> stale_;
+    bool queued_ = false;
+};
+#endif
+
 }  // namespace
 
 WaylandViewBuffers ViewBuffersOf(QWidget* widget) {
@@ -215,26 +252,7 @@ void StopFollowingOutputScale(QWidget* widget) { delete FractionalView::Of(widge
 void WatchForAStaleScale(QWidget* window, const std::function<void()>& stale) {
     if (!OnWayland()) return;
 #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
-    // Queued: a move to another output that comes with the news is taken in first, and the
-    // window's screen is then the one whose scale the window has.
-    const auto check = [window, stale] {
-        QTimer::singleShot(0, window, [window, stale] {
-            QWindow* handle = window->windowHandle();
-            QPlatformWindow* platform = handle != nullptr ? handle->handle() : nullptr;
-            QScreen* screen = handle != nullptr ? handle->screen() : nullptr;
-            // The native window's ratio is the scale Qt draws it at; the screen's, its output's.
-            if (window->isVisible() && platform != nullptr && screen != nullptr &&
-                screen->handle() != nullptr &&
-                platform->devicePixelRatio() != screen->handle()->devicePixelRatio())
-                stale();
-        });
-    };
-    // A new scale of an output is a new logical size of it, as Qt learns it.
-    const auto watch = [window, check](QScreen* screen) {
-        QObject::connect(screen, &QScreen::geometryChanged, window, check);
-    };
-    for (QScreen* screen : QGuiApplication::screens()) watch(screen);
-    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, window, watch);
+    new StaleScaleWatch(window, stale);
 #else
     (void)window;
     (void)stale;

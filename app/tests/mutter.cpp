@@ -1,0 +1,61 @@
+#include "app/tests/mutter.h"
+
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr char Socket[] = "wayland-mutter-test";
+
+// gdbus on mutter's display configuration.
+std::vector<std::string> DisplayConfigCall(const std::string& method) {
+    return {"gdbus",
+            "call",
+            "--session",
+            "--dest",
+            "org.gnome.Mutter.DisplayConfig",
+            "--object-path",
+            "/org/gnome/Mutter/DisplayConfig",
+            "--method",
+            "org.gnome.Mutter.DisplayConfig." + method};
+}
+
+}  // namespace
+
+Mutter::Mutter(int scale, QSize mode) : NestedCompositor("mutter", Socket) {
+    if (!Ready()) return;
+    if (std::system("command -v mutter gdbus > /dev/null") != 0) {
+        whyNot_ = "mutter or gdbus is not installed (scripts/packages.txt)";
+        return;
+    }
+    compositor_ = Spawn(
+        {"mutter", "--nested", "--wayland", "--no-x11", std::string("--wayland-display=") + Socket},
+        logPath_, false,
+        {"MUTTER_DEBUG_NUM_DUMMY_MONITORS=1",
+         "MUTTER_DEBUG_DUMMY_MONITOR_SCALES=" + std::to_string(scale),
+         "MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(mode.width()) + "x" +
+             std::to_string(mode.height())});
+    // mutter's window on the outer screen is named after it.
+    started_ = WaitUntilShown("mutter");
+    if (!started_) whyNot_ = "mutter did not come up:\n" + Log();
+}
+
+bool Mutter::SetScale(double scale) {
+    // The configuration's serial and the monitor's current mode, from its state:
+    // "(uint32 1, [(('LVDS1', ...), [('1500x1400@60.000', ...".
+    std::string state;
+    if (!RunClient(DisplayConfigCall("GetCurrentState"), &state)) return false;
+    std::smatch serial, mode;
+    if (!std::regex_search(state, serial, std::regex(R"(^\(uint32 (\d+),)")) ||
+        !std::regex_search(state, mode, std::regex(R"(\('(\d+x\d+@[0-9.]+)')")))
+        return false;
+    std::ostringstream monitors;
+    monitors << "[(0, 0, " << std::fixed << scale << ", 0, true, [('LVDS1', '" << mode[1].str()
+             << "', @a{sv} {})])]";
+    std::vector<std::string> apply = DisplayConfigCall("ApplyMonitorsConfig");
+    // Method 1: for now, not stored.
+    apply.insert(apply.end(), {serial[1].str(), "1", monitors.str(), "@a{sv} {}"});
+    return RunClient(apply);
+}

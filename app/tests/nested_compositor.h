@@ -1,0 +1,61 @@
+// What the tests' nested Wayland compositors (kwin_wayland, mutter) share: each runs on the X
+// display in $DISPLAY (the outer screen), shows its output as a window there, where pictures
+// are read, and has a runtime folder, home, configuration and session bus of its own, removed
+// with it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <QImage>
+#include <QPoint>
+#include <QSize>
+
+#include <string>
+#include <vector>
+
+class NestedCompositor {
+public:
+    NestedCompositor(const NestedCompositor&) = delete;
+    NestedCompositor& operator=(const NestedCompositor&) = delete;
+
+    bool Started() const { return started_; }
+    // Why it did not start: what is missing, or what the compositor said.
+    std::string WhyNot() const { return whyNot_; }
+    std::string Log() const;  // what the compositor said
+    // The environment of a native Wayland client of the compositor (no X display to fall back
+    // to), as ProgramUnderTest takes it.
+    std::vector<std::string> ClientEnvironment() const;
+    // What the outer screen shows of the output, in its device pixels; null where it cannot
+    // be read.
+    QImage Grab() const;
+
+protected:
+    // Makes the folders under /tmp (name: kwin, mutter), opens the outer display and starts
+    // the session bus; whyNot_ says what failed.
+    NestedCompositor(const std::string& name, std::string socket);
+    ~NestedCompositor();  // stops the compositor and its bus, removes their folder
+
+    bool Ready() const { return whyNot_.empty(); }
+    // A child with the folders and bus of this compositor (and its Wayland display where it
+    // is a client of it) and these NAME=VALUE variables besides, its output in the log.
+    pid_t Spawn(const std::vector<std::string>& args, const std::string& log, bool client = false,
+                const std::vector<std::string>& environment = {}) const;
+    // Runs a client of the compositor to its end; its output in `output` where given. False
+    // where it failed, or did not end within 20 seconds.
+    bool RunClient(const std::vector<std::string>& args, std::string* output = nullptr) const;
+    static void Stop(pid_t& pid);
+    // Waits for the compositor's Wayland socket and for its window on the outer screen, the
+    // top-level whose title begins with `title`.
+    bool WaitUntilShown(const std::string& title);
+
+    std::string dir_, whyNot_, logPath_;
+    pid_t compositor_ = -1;
+    bool started_ = false;
+
+private:
+    std::string runtimeDir_, socket_, bus_;
+    pid_t dbus_ = -1;
+    struct _XDisplay* outer_ = nullptr;
+    QPoint origin_;  // the compositor's window on the outer screen
+    QSize size_;
+};
