@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "testsupport/hang_report.h"
 #include "testsupport/x_input.h"
 
 namespace {
@@ -77,6 +78,7 @@ void Pump(int milliseconds) {
 std::optional<int> EndBeforeTheTests(int* argc, char** argv, const char* noDisplay) {
     ::testing::InitGoogleTest(argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    ReportAHangLater();
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         fprintf(stderr, "%s\n", noDisplay);
         return 1;
