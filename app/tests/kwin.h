@@ -17,7 +17,7 @@ public:
     int Major() const { return major_; }  // kwin's major version (5, 6), 0 where unknown
     // Gives the output another scale while kwin runs, through its output management
     // (kscreen-doctor), as a user's display settings do; false where that failed.
-    bool SetScale(double scale);
+    bool SetScale(double scale) override;
 
 private:
     int major_ = 0;

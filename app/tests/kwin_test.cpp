@@ -16,6 +16,7 @@
 
 #include "app/tests/kwin.h"
 #include "app/tests/program_under_test.h"
+#include "app/tests/scale_change.h"
 #include "testsupport/poll.h"
 
 // After Qt's headers: Xlib's macros (Status, None) would break them.
@@ -47,33 +48,10 @@ TEST(KWinScaleChange, TheWholeWindowIsDrawnAnewAtTheOutputsNewScale) {
     // At scale 2 the output of 1600 x 1400 device pixels still holds the whole window.
     KWin kwin(1, {1600, 1400});
     ASSERT_TRUE(kwin.Started()) << kwin.WhyNot();
-    ProgramUnderTest program(ORBITVIEW_PATH, kwin.ClientEnvironment());
-    for (int scale : {1, 2}) {
-        SCOPED_TRACE("output scale " + std::to_string(scale));
-        if (scale != 1) {
-            ASSERT_TRUE(kwin.SetScale(scale)) << kwin.Log();
-        }
-        QImage output, view;
-        QRect panel;
-        int fewest = 0;
-        const bool drawn = Poll(20000, [&] {
-            output = kwin.Grab();
-            const QRect place = ViewRectOn(output);
-            if (place.isEmpty()) return false;
-            view = output.copy(place);
-            // The top of the control panel, below the view: its titles and the first buttons.
-            panel =
-                QRect(place.left(), place.bottom() + 1, place.width(), 100 * scale) & output.rect();
-            fewest = FewestBlocksOfTwoColours(output, panel);
-            return view.width() > 600 * scale && CentredAndRound(view) && BlackToTheCorners(view) &&
-                   (scale == 1 || fewest > 100);
-        });
-        ASSERT_TRUE(drawn) << "the view is " << view.width() << "x" << view.height() << ": "
-                           << CentredAndRound(view).message() << "; the control panel has "
-                           << fewest << " blocks of two colours at its sparsest grid"
-                           << "; the program said: " << program.Stderr();
-        EXPECT_TRUE(program.Running()) << program.Stderr();
-    }
+    // Under kwin 6 Qt 6.8 draws a title bar of its own inside the window's stored size: the
+    // view is 651 logical pixels wide there, 657 under kwin 5.27. kwin 5.27's background is as
+    // black as the view: no frame to look for beside it.
+    ExpectTheWholeWindowDrawnAnewAtEachScale(kwin, {.viewWidth = 651, .framed = false});
 }
 
 struct FractionalCase {

@@ -16,5 +16,5 @@ public:
     // Gives the monitor another scale while mutter runs, through its display configuration
     // (org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig on its session bus), as GNOME's
     // display settings do; false where that failed.
-    bool SetScale(double scale);
+    bool SetScale(double scale) override;
 };

@@ -15,6 +15,7 @@
 
 class NestedCompositor {
 public:
+    virtual ~NestedCompositor();  // stops the compositor and its bus, removes their folder
     NestedCompositor(const NestedCompositor&) = delete;
     NestedCompositor& operator=(const NestedCompositor&) = delete;
 
@@ -28,12 +29,14 @@ public:
     // What the outer screen shows of the output, in its device pixels; null where it cannot
     // be read.
     QImage Grab() const;
+    // Gives the output another scale while the compositor runs, as a user's display settings
+    // do; false where that failed.
+    virtual bool SetScale(double scale) = 0;
 
 protected:
     // Makes the folders under /tmp (name: kwin, mutter), opens the outer display and starts
     // the session bus; whyNot_ says what failed.
     NestedCompositor(const std::string& name, std::string socket);
-    ~NestedCompositor();  // stops the compositor and its bus, removes their folder
 
     bool Ready() const { return whyNot_.empty(); }
     // A child with the folders and bus of this compositor (and its Wayland display where it

@@ -1,0 +1,74 @@
+// The program under a nested compositor (kwin, mutter) through a change of its output's scale
+// from 1 to 2 while it runs, read off the outer screen after each: the view at its new size,
+// centred and round, black to its corners, and the control panel below it drawn at the new
+// device pixels, not the picture of the old scale magnified (a grid of 2 x 2 blocks of one
+// colour); where asked, the window's frame beside the view's sides, nothing of what lies under
+// the window.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+
+#include <string>
+
+#include "app/tests/nested_compositor.h"
+#include "app/tests/picture.h"
+#include "app/tests/program_under_test.h"
+#include "testsupport/poll.h"
+
+// Nothing of what lies under the window shows beside the view: the pixels beside its sides,
+// all along them, are the window's frame, as beside the status strip above it.
+inline ::testing::AssertionResult FramedAlongItsSides(const QImage& output, const QRect& view) {
+    if (view.left() < 1 || view.right() + 1 >= output.width() || view.top() < 1)
+        return ::testing::AssertionFailure() << "the view reaches the edge of the output";
+    for (int x : {view.left() - 1, view.right() + 1}) {
+        const QRgb frame = output.pixel(x, view.top() - 1);
+        for (int y = view.top(); y <= view.bottom(); ++y)
+            if (output.pixel(x, y) != frame)
+                return ::testing::AssertionFailure()
+                       << "beside the view at " << x << "," << y << ": " << std::hex
+                       << (output.pixel(x, y) & 0xffffff) << " instead of the frame's "
+                       << (frame & 0xffffff);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct ScaleChangeChecks {
+    int viewWidth;  // the fewest logical pixels that the view is wide
+    bool framed;    // FramedAlongItsSides
+};
+
+inline void ExpectTheWholeWindowDrawnAnewAtEachScale(NestedCompositor& compositor,
+                                                     const ScaleChangeChecks& checks) {
+    ProgramUnderTest program(ORBITVIEW_PATH, compositor.ClientEnvironment());
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE("output scale " + std::to_string(scale));
+        if (scale != 1) {
+            ASSERT_TRUE(compositor.SetScale(scale)) << compositor.Log();
+        }
+        QImage output, view;
+        QRect place;
+        int fewest = 0;
+        const bool drawn = Poll(20000, [&] {
+            output = compositor.Grab();
+            place = ViewRectOn(output);
+            if (place.isEmpty()) return false;
+            view = output.copy(place);
+            // The top of the control panel, below the view: its titles and the first buttons.
+            const QRect panel =
+                QRect(place.left(), place.bottom() + 1, place.width(), 100 * scale) & output.rect();
+            fewest = FewestBlocksOfTwoColours(output, panel);
+            return view.width() >= checks.viewWidth * scale && CentredAndRound(view) &&
+                   BlackToTheCorners(view) &&
+                   (!checks.framed || FramedAlongItsSides(output, place)) &&
+                   (scale == 1 || fewest > 100);
+        });
+        ASSERT_TRUE(drawn) << "the view is " << view.width() << "x" << view.height() << ": "
+                           << CentredAndRound(view).message() << "; "
+                           << (checks.framed ? FramedAlongItsSides(output, place).message() : "")
+                           << "; the control panel has " << fewest
+                           << " blocks of two colours at its sparsest grid; the program said: "
+                           << program.Stderr();
+        EXPECT_TRUE(program.Running()) << program.Stderr();
+    }
+}
