@@ -1,14 +1,21 @@
 // Qt 6.4 gives the Wayland objects only through its platform native interface, a private API
 // of Qt, and Qt 6.8's windows take their scale anew only through its Wayland client's private
-// classes: this file is the one place that uses either.
+// classes: this file is the one place that uses either (the window buffers' scale, below, is
+// set through Qt's platform interface as well).
 #include "app/wayland_surface.h"
 
 #include <QtGui/private/qhighdpiscaling_p.h>
+#include <qpa/qplatformbackingstore.h>
 #include <qpa/qplatformnativeinterface.h>
 #include <qpa/qplatformscreen.h>
 #include <qpa/qplatformwindow.h>
 #include <QAbstractEventDispatcher>
+#include <QBackingStore>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPaintDevice>
+#include <QRegion>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -187,6 +194,75 @@ private:
     bool queued_ = false;
 };
 #endif
+// Qt (6.4 and 6.8) keeps a window's shared-memory buffers across a change of its scale: one
+// that the compositor still holds when the scale changes outlives it, and is taken again, by its
+// size in device pixels alone, once the compositor gives it back. A window that fills its output
+// has the same size in device pixels at every scale (800 x 600 device pixels are 800 x 600 at
+// scale 1 and 400 x 300 at scale 2): the window's widgets are then drawn into that buffer at its
+// old ratio, off its edge or doubled (at 2 for 1, the control panel below the view lies outside
+// it and the strip above the view is twice its height), and the compositor shows that picture
+// until the next paint. This gives such a buffer the window's scale the first time a paint
+// takes it:
+// - before a paint of the widgets (the top-level widget's update request, which update(),
+//   repaint() and the window's frame all come through), it takes the buffer that the paint will
+//   take, as the paint does;
+// - in a paint that took one all the same (for an expose, or right after a resize), it sets the
+//   scale for the widgets drawn after the top-level one.
+// Either way the whole window is painted anew into it, at the window's scale. A Qt that gives
+// such buffers up itself never yields one here.
+class BufferScaleGuard : public QObject {
+public:
+    explicit BufferScaleGuard(QWidget* topLevel) : QObject(topLevel), topLevel_(topLevel) {
+        topLevel->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest) TakeBuffer();
+        // Painted anew after this paint.
+        if (event->type() == QEvent::Paint && SetScaleOfBuffer())
+            QMetaObject::invokeMethod(
+                topLevel_, [topLevel = topLevel_] { topLevel->update(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QPlatformBackingStore* Store() const {
+        QBackingStore* store = topLevel_->backingStore();
+        return store != nullptr ? store->handle() : nullptr;
+    }
+    void TakeBuffer() {
+        QBackingStore* store = topLevel_->backingStore();
+        // With a new size pending, the paint takes a buffer of that size: the one in the
+        // paint is seen to then.
+        if (store == nullptr || store->size() != topLevel_->size() || store->size().isEmpty() ||
+            !topLevel_->isVisible() || !topLevel_->updatesEnabled())
+            return;
+        // Taking one copies what the last one had painted into it.
+        store->handle()->beginPaint(QRegion());
+        const bool anew = SetScaleOfBuffer();
+        store->handle()->endPaint();
+        // Painted anew in the paint that follows.
+        if (anew) topLevel_->update();
+    }
+    // Where the buffer that the paint takes has not the window's scale, gives it that one; true
+    // then: the whole window is to be painted anew into it, as what it holds was drawn, or
+    // copied into it, at its old one.
+    bool SetScaleOfBuffer() {
+        QPlatformBackingStore* store = Store();
+        QWindow* window = topLevel_->windowHandle();
+        QPaintDevice* buffer = store != nullptr ? store->paintDevice() : nullptr;
+        if (window == nullptr || window->handle() == nullptr || buffer == nullptr ||
+            buffer->devType() != QInternal::Image)
+            return false;
+        auto* image = static_cast<QImage*>(buffer);
+        const qreal scale = window->handle()->devicePixelRatio();
+        if (qFuzzyCompare(image->devicePixelRatio(), scale)) return false;
+        image->setDevicePixelRatio(scale);
+        return true;
+    }
+
+    QWidget* topLevel_;
+};
 
 }  // namespace
 
@@ -227,6 +303,11 @@ void FollowOutputScale(QWidget* widget, const std::function<void()>& changed) {
         new FractionalView(widget, static_cast<wl_display*>(wayland.display),
                            static_cast<wl_surface*>(wayland.surface), changed);
 #endif
+    if (QWidget* topLevel = widget->window();
+        !topLevel->property("orbitviewGuardsBufferScale").toBool()) {
+        topLevel->setProperty("orbitviewGuardsBufferScale", true);
+        new BufferScaleGuard(topLevel);
+    }
 #ifdef ORBITVIEW_QT_WAYLAND_CLIENT_PRIVATE
     for (QWindow* window : {widget->windowHandle(), widget->window()->windowHandle()}) {
         if (window == nullptr || window->property("orbitviewFollowsOutputScale").toBool()) continue;

@@ -45,6 +45,8 @@ WaylandViewBuffers ViewBuffersOf(QWidget* widget);
 //   scale's update), unless the compositor sends a preferred scale of its own
 //   (wp_fractional_scale_v1, wl_surface 6), as weston 14 does not; the window then stays at
 //   the old scale, widgets and view alike.
+// - The top-level window's widgets are painted at its scale after a change of it, also into a
+//   buffer that Qt kept from the old scale (see BufferScaleGuard).
 // Nothing on other platforms.
 void FollowOutputScale(QWidget* widget, const std::function<void()>& changed);
 // Gives back what FollowOutputScale made on the widget's own surface, before that surface goes.
