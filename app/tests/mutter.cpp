@@ -1,6 +1,9 @@
 #include "app/tests/mutter.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -24,19 +27,31 @@ std::vector<std::string> DisplayConfigCall(const std::string& method) {
 
 }  // namespace
 
-Mutter::Mutter(int scale, QSize mode) : NestedCompositor("mutter", Socket) {
+Mutter::Mutter(double scale, QSize mode) : NestedCompositor("mutter", Socket) {
     if (!Ready()) return;
     if (std::system("command -v mutter gdbus > /dev/null") != 0) {
         whyNot_ = "mutter or gdbus is not installed (scripts/packages.txt)";
         return;
     }
+    std::ostringstream scales;
+    scales << scale;
+    std::vector<std::string> environment = {
+        "MUTTER_DEBUG_NUM_DUMMY_MONITORS=1", "MUTTER_DEBUG_DUMMY_MONITOR_SCALES=" + scales.str(),
+        "MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(mode.width()) + "x" +
+            std::to_string(mode.height())};
+    if (scale != std::floor(scale)) {
+        // The setting as gsettings writes it with its keyfile backend, in mutter's own
+        // configuration folder.
+        const std::string settings = dir_ + "/config/glib-2.0/settings";
+        std::error_code error;
+        std::filesystem::create_directories(settings, error);
+        std::ofstream(settings + "/keyfile")
+            << "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n";
+        environment.emplace_back("GSETTINGS_BACKEND=keyfile");
+    }
     compositor_ = Spawn(
         {"mutter", "--nested", "--wayland", "--no-x11", std::string("--wayland-display=") + Socket},
-        logPath_, false,
-        {"MUTTER_DEBUG_NUM_DUMMY_MONITORS=1",
-         "MUTTER_DEBUG_DUMMY_MONITOR_SCALES=" + std::to_string(scale),
-         "MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(mode.width()) + "x" +
-             std::to_string(mode.height())});
+        logPath_, false, environment);
     // mutter's window on the outer screen is named after it.
     started_ = WaitUntilShown("mutter");
     if (!started_) whyNot_ = "mutter did not come up:\n" + Log();

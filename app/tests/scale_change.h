@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <algorithm>
 #include <string>
 
 #include "app/tests/nested_compositor.h"
@@ -30,6 +31,26 @@ inline ::testing::AssertionResult FramedAlongItsSides(const QImage& output, cons
                        << (output.pixel(x, y) & 0xffffff) << " instead of the frame's "
                        << (frame & 0xffffff);
     }
+    return ::testing::AssertionSuccess();
+}
+
+// Nothing of what lies under the window shows beside the view where the compositor scales the
+// window's buffers by a fraction: the two columns beside each of its sides, all along them, are
+// grey, the window's frame blended with the view's black as the compositor smooths the edge,
+// never tinted by the (blue) desktop.
+inline ::testing::AssertionResult GreyAlongItsSides(const QImage& output, const QRect& view) {
+    if (view.left() < 2 || view.right() + 2 >= output.width())
+        return ::testing::AssertionFailure() << "the view reaches the edge of the output";
+    for (int x : {view.left() - 2, view.left() - 1, view.right() + 1, view.right() + 2})
+        for (int y = view.top(); y <= view.bottom(); ++y) {
+            const QRgb c = output.pixel(x, y);
+            const int spread =
+                std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)});
+            if (spread > 4)
+                return ::testing::AssertionFailure()
+                       << "beside the view at " << x << "," << y << ": " << std::hex
+                       << (c & 0xffffff) << ", not grey";
+        }
     return ::testing::AssertionSuccess();
 }
 
