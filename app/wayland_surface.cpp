@@ -29,6 +29,7 @@
 
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -264,6 +265,55 @@ private:
     QWidget* topLevel_;
 };
 
+// The window's own surface holds nothing where a child draws on a surface of its own (the view):
+// the widgets are not painted there and a fresh buffer is transparent, which the child's
+// surface above covers exactly at a whole scale. Where the compositor shrinks or magnifies the
+// window by a fraction (mutter's framebuffer scaling draws it at the next whole scale and
+// shrinks it), it smooths each surface's edge with the pixels beside it: the transparent ones
+// under the view let the desktop show through along the view's sides. This makes the window's
+// buffer opaque black there, the view's own clearing colour, so that the smoothed edge is the
+// frame beside the view blended with black. A fresh buffer comes with a paint of the whole
+// window (its first one, a resize, a change of scale): it is filled in the top-level widget's
+// paint, after which Qt carries it over into every buffer that takes its place.
+class OpaqueUnderOwnDrawnChildren : public QObject {
+public:
+    explicit OpaqueUnderOwnDrawnChildren(QWidget* topLevel)
+        : QObject(topLevel), topLevel_(topLevel) {
+        topLevel->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) Fill();
+        return false;
+    }
+
+private:
+    void Fill() const {
+        QBackingStore* store = topLevel_->backingStore();
+        QPaintDevice* device = store != nullptr ? store->handle()->paintDevice() : nullptr;
+        if (device == nullptr || device->devType() != QInternal::Image) return;
+        auto* image = static_cast<QImage*>(device);
+        if (image->format() != QImage::Format_ARGB32_Premultiplied) return;
+        const qreal ratio = image->devicePixelRatio();
+        const QRect bounds = image->rect();
+        for (QWidget* child : topLevel_->findChildren<QWidget*>()) {
+            if (!child->testAttribute(Qt::WA_PaintOnScreen) || !child->isVisible()) continue;
+            const QRect logical(child->mapTo(topLevel_, QPoint(0, 0)), child->size());
+            const QRect rect =
+                QRect(QPoint(qRound(logical.left() * ratio), qRound(logical.top() * ratio)),
+                      QPoint(qRound((logical.right() + 1) * ratio) - 1,
+                             qRound((logical.bottom() + 1) * ratio) - 1)) &
+                bounds;
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image->scanLine(y));
+                std::fill(line + rect.left(), line + rect.right() + 1, qRgba(0, 0, 0, 255));
+            }
+        }
+    }
+
+    QWidget* topLevel_;
+};
+
 }  // namespace
 
 WaylandViewBuffers ViewBuffersOf(QWidget* widget) {
@@ -307,6 +357,7 @@ void FollowOutputScale(QWidget* widget, const std::function<void()>& changed) {
         !topLevel->property("orbitviewGuardsBufferScale").toBool()) {
         topLevel->setProperty("orbitviewGuardsBufferScale", true);
         new BufferScaleGuard(topLevel);
+        new OpaqueUnderOwnDrawnChildren(topLevel);
     }
 #ifdef ORBITVIEW_QT_WAYLAND_CLIENT_PRIVATE
     for (QWindow* window : {widget->windowHandle(), widget->window()->windowHandle()}) {
