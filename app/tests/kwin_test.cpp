@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -24,14 +25,14 @@
 
 namespace {
 
-// The pixels where two pictures of one size differ by more than the rounding of a colour
-// channel (the stand-in's config may have fewer bits).
-int Differing(const QImage& shown, const render_test::Image& drawn) {
+// The pixels where a picture differs from the part of a frame that starts dx, dy pixels into it
+// by more than the rounding of a colour channel (the stand-in's config may have fewer bits).
+int Differing(const QImage& shown, const render_test::Image& drawn, int dx = 0, int dy = 0) {
     int differing = 0;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x) {
             const QRgb s = shown.pixel(x, y);
-            const render_test::Rgb d = drawn.At(x, y);
+            const render_test::Rgb d = drawn.At(x + dx, y + dy);
             if (std::abs(qRed(s) - d.r) > 24 || std::abs(qGreen(s) - d.g) > 24 ||
                 std::abs(qBlue(s) - d.b) > 24)
                 ++differing;
@@ -84,16 +85,30 @@ TEST_P(KWinFractionalScale, ShowsTheViewDrawnAtTheOutputsDevicePixels) {
                            << "; the program said: " << program.Stderr();
         EXPECT_TRUE(program.Running()) << program.Stderr();
     }
-    Resize(view.width(), view.height());
+    // The view's buffer: its logical size (657 x 462) times the scale, rounded half away from
+    // zero, as the protocol asks. At 1.5 that is 986 x 693 for 985.5 x 693 device pixels: kwin
+    // shows the buffer one to one in the middle of them, all but its first column.
+    const auto buffer = [scale](int devicePixels) {
+        return static_cast<int>(std::lround(std::lround(devicePixels / scale) * scale));
+    };
+    const int width = buffer(view.width()), height = buffer(view.height());
+    ASSERT_GE(width, view.width());
+    ASSERT_GE(height, view.height());
+    Resize(width, height);
     Draw(state_);  // the stand-in's surface takes the new size at this frame's swap
     Draw(state_);
-    EXPECT_EQ(Differing(view, ReadFrame()), 0)
-        << "the view on the screen is not the frame drawn at its " << view.width() << "x"
-        << view.height() << " pixels";
+    const render_test::Image frame = ReadFrame();
+    int fewest = Differing(view, frame);
+    for (int dy = 0; dy <= height - view.height(); ++dy)
+        for (int dx = 0; dx <= width - view.width(); ++dx)
+            fewest = std::min(fewest, Differing(view, frame, dx, dy));
+    EXPECT_EQ(fewest, 0) << "the view on the screen, " << view.width() << "x" << view.height()
+                         << " pixels, is no part of the frame drawn at " << width << "x" << height;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, KWinFractionalScale,
-                         ::testing::Values(FractionalCase{"OneAndAQuarter", 1.25}),
+                         ::testing::Values(FractionalCase{"OneAndAQuarter", 1.25},
+                                           FractionalCase{"OneAndAHalf", 1.5}),
                          [](const ::testing::TestParamInfo<FractionalCase>& info) {
                              return std::string(info.param.name);
                          });
