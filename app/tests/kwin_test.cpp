@@ -72,8 +72,10 @@ TEST_P(KWinFractionalScale, ShowsTheViewDrawnAtTheOutputsDevicePixels) {
         ASSERT_TRUE(kwin.Started()) << kwin.WhyNot();
         // Under kwin 6 Qt 6.8 draws a title bar of its own inside the window's stored size,
         // and the view of 651 x 429 logical pixels is 813.75 x 536.25 device pixels at 1.25:
-        // no buffer of whole pixels shows one to one there, whatever draws it.
-        if (kwin.Major() >= 6) GTEST_SKIP() << "the view's size at this scale is no whole pixels";
+        // kwin 6 stretches the 814 x 536 buffer over them, as it may (at 1.5, 976.5 x 643.5,
+        // it shows the buffer one to one).
+        if (kwin.Major() >= 6 && scale == 1.25)
+            GTEST_SKIP() << "kwin 6 stretches the view's buffer by a quarter of a pixel";
         ProgramUnderTest program(ORBITVIEW_PATH, kwin.ClientEnvironment());
         // The view's stored size is 657 x 462 logical pixels; kwin may give the window another.
         const bool shown = Poll(20000, [&] {
