@@ -2,7 +2,7 @@
 
 #include <QGuiApplication>
 
-#include "app/wayland_surface.h"
+#include "app/platform/wayland_surface.h"
 
 #include "orbit/number_format.h"
 #include "orbit/orbit.h"

@@ -1,7 +1,7 @@
 // The main window: its components, its handlers and the routines they share.
 #pragma once
 
-#include "app/toolkit.h"
+#include "app/toolkit/toolkit.h"
 #include "orbit/scene_state.h"
 
 class TForm1 : public TForm {

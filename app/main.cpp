@@ -1,6 +1,6 @@
 // Program entry of the viewer.
 #include "app/Unit1.h"
-#include "app/heap.h"
+#include "app/platform/heap.h"
 #include "render/driver_start.h"
 
 int main(int, char** argv) {

@@ -31,7 +31,7 @@
 #include <string_view>
 
 #include "app/form_text.h"
-#include "app/heap.h"
+#include "app/platform/heap.h"
 #include "bench/command_line.h"
 #include "orbit/number_format.h"
 #include "orbit/orbit.h"
@@ -177,7 +177,7 @@ Clock::time_point Next(Clock::time_point deadline, Clock::duration interval,
 
 int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
-    // The viewer's own heap (app/heap.cpp), so that the floor is measured alike.
+    // The viewer's own heap (app/platform/heap.cpp), so that the floor is measured alike.
     SetUpHeap();
 
     struct sigaction stop = {};

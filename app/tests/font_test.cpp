@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "app/fonts.h"
 #include "app/form_text.h"
+#include "app/platform/fonts.h"
 #include "app/tests/fake_render.h"
 #include "app/tests/gui_test_support.h"
 

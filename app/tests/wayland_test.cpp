@@ -17,10 +17,10 @@
 #include <wayland-client.h>
 
 #include "app/Unit1.h"
+#include "app/platform/wayland_surface.h"
 #include "app/tests/gui_test_support.h"
 #include "app/tests/weston.h"
 #include "app/tests/weston_input.h"
-#include "app/wayland_surface.h"
 #include "orbit/orbit.h"
 #include "testsupport/x_input.h"
 

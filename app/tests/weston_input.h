@@ -8,9 +8,9 @@
 
 #include <wayland-client.h>
 
+#include "app/platform/wayland_surface.h"
 #include "app/tests/gui_test_support.h"
 #include "app/tests/weston.h"
-#include "app/wayland_surface.h"
 
 // Takes the mark key (Weston::SendMarkKey) off this process's input before any widget sees it
 // and counts its releases. One while the application lives.

@@ -58,7 +58,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <utility>
 #include <vector>
 
-#include "app/heap.h"
+#include "app/platform/heap.h"
 #include "app/tests/gui_test_support.h"
 #include "app/tests/storm/storm_events.h"
 #include "app/tests/storm/storm_sender.h"

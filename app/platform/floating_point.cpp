@@ -1,4 +1,4 @@
-#include "app/floating_point.h"
+#include "app/platform/floating_point.h"
 
 #include <cfenv>
 #if defined(__x86_64__) || defined(__i386__)

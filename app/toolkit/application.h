@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/display_connection.h"
-#include "app/form.h"
+#include "app/platform/display_connection.h"
+#include "app/toolkit/form.h"
 
 // Loads a form from its stored description, then runs its OnCreate. The form is hidden.
 void CreateFromDescription(TForm* form);

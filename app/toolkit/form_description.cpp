@@ -1,4 +1,4 @@
-#include "app/form_description.h"
+#include "app/toolkit/form_description.h"
 
 #include <QApplication>
 #include <QFile>
@@ -8,8 +8,8 @@
 #include <map>
 #include <string_view>
 
-#include "app/controls.h"
-#include "app/form.h"
+#include "app/toolkit/controls.h"
+#include "app/toolkit/form.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "app/display_connection.h"
+#include "app/platform/display_connection.h"
 
 #include <QGuiApplication>
 
-#include "app/display_watch.h"
-#include "app/libxcb_shm_fd_workaround.h"
+#include "app/platform/display_watch.h"
+#include "app/platform/libxcb_shm_fd_workaround.h"
 
 DisplayConnection::DisplayConnection(const char* programPath) : check_(programPath) {
     if (check_.OnlyX11()) KeepShmSegmentsOffTheConnection();

@@ -1,12 +1,12 @@
 // The program's connection to its display, around Qt's own, in order: the display checked
-// before Qt starts (app/display_check.h), Qt's shared-memory images kept off the connection
-// (app/libxcb_shm_fd_workaround.h), and once Qt is up the watch on its connection
-// (app/display_watch.h), stopped before Qt closes it.
+// before Qt starts (app/platform/display_check.h), Qt's shared-memory images kept off the
+// connection (app/platform/libxcb_shm_fd_workaround.h), and once Qt is up the watch on its
+// connection (app/platform/display_watch.h), stopped before Qt closes it.
 #pragma once
 
 #include <memory>
 
-#include "app/display_check.h"
+#include "app/platform/display_check.h"
 
 class DisplayWatch;
 

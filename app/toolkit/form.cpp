@@ -1,4 +1,4 @@
-#include "app/form.h"
+#include "app/toolkit/form.h"
 
 #include <QCloseEvent>
 #include <QResizeEvent>
@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/controls.h"
-#include "app/event_args.h"
+#include "app/toolkit/controls.h"
+#include "app/toolkit/event_args.h"
 
 TForm::TForm() : QWidget(nullptr) { setAttribute(Qt::WA_QuitOnClose, false); }
 

@@ -1,4 +1,4 @@
-#include "app/heap.h"
+#include "app/platform/heap.h"
 
 #include <malloc.h>
 

@@ -1,4 +1,4 @@
-#include "app/window_system.h"
+#include "app/platform/window_system.h"
 
 #include <wayland-client.h>
 

@@ -1,12 +1,12 @@
-#include "app/application.h"
+#include "app/toolkit/application.h"
 
 #include <QAccessible>
 #include <QEvent>
 
-#include "app/decimal_separator.h"
-#include "app/fonts.h"
-#include "app/form_description.h"
-#include "app/window_system.h"
+#include "app/platform/decimal_separator.h"
+#include "app/platform/fonts.h"
+#include "app/platform/window_system.h"
+#include "app/toolkit/form_description.h"
 
 TApplication* Application = nullptr;
 

@@ -1,4 +1,4 @@
-#include "app/display_watch.h"
+#include "app/platform/display_watch.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,4 +1,4 @@
-#include "app/event_args.h"
+#include "app/toolkit/event_args.h"
 
 #include <QMouseEvent>
 #include <QPoint>

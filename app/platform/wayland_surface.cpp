@@ -2,7 +2,7 @@
 // of Qt, and Qt 6.8's windows take their scale anew only through its Wayland client's private
 // classes: this file is the one place that uses either (the window buffers' scale, below, is
 // set through Qt's platform interface as well).
-#include "app/wayland_surface.h"
+#include "app/platform/wayland_surface.h"
 
 #include <QtGui/private/qhighdpiscaling_p.h>
 #include <qpa/qplatformbackingstore.h>

@@ -1,4 +1,4 @@
-#include "app/controls.h"
+#include "app/toolkit/controls.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -12,7 +12,7 @@
 
 #include <utility>
 
-#include "app/event_args.h"
+#include "app/toolkit/event_args.h"
 
 // ---- TPanel -------------------------------------------------------------------------------
 

@@ -1,4 +1,4 @@
-#include "app/decimal_separator.h"
+#include "app/platform/decimal_separator.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "app/fonts.h"
+#include "app/platform/fonts.h"
 
 #include <QFile>
 #include <QFont>
