@@ -6,9 +6,5 @@
 
 int main(int argc, char** argv) {
     if (auto end = EndBeforeTheTests(&argc, argv)) return *end;
-    MaskFloatingPointExceptions();
-    TApplication application;
-    Application = &application;
-    application.Initialize(argv[0]);
-    return RUN_ALL_TESTS();
+    return RunInTheApplication(argv);
 }

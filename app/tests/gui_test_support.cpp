@@ -86,6 +86,16 @@ std::optional<int> EndBeforeTheTests(int* argc, char** argv, const char* noDispl
     return std::nullopt;
 }
 
+int RunInTheApplication(char** argv, const std::function<int()>& tests) {
+    MaskFloatingPointExceptions();
+    TApplication application;
+    Application = &application;
+    application.Initialize(argv[0]);
+    const int status = tests();
+    Application = nullptr;
+    return status;
+}
+
 std::unique_ptr<TForm1> MakeForm1() {
     auto form = std::make_unique<TForm1>();
     Form1 = form.get();

@@ -2,9 +2,12 @@
 // and waiting on the event loop.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,6 +42,13 @@ inline constexpr char NeedsAVirtualDisplay[] =
     "These tests need an X display (./scripts/test starts a virtual one).";
 std::optional<int> EndBeforeTheTests(int* argc, char** argv,
                                      const char* noDisplay = NeedsAVirtualDisplay);
+
+// Then the rest of the start, as the program's own: floating-point exceptions masked, the
+// application object made and initialised (argv[0] names the program); runs `tests` in it (the
+// tests themselves, with whatever they need made after the application and gone before it) and
+// returns their status once the application has gone.
+int RunInTheApplication(
+    char** argv, const std::function<int()>& tests = [] { return RUN_ALL_TESTS(); });
 
 class QByteArray;
 class QWidget;

@@ -155,14 +155,7 @@ int main(int argc, char** argv) {
     qputenv("WAYLAND_DISPLAY", sway.Socket().c_str());
     qunsetenv("DISPLAY");
     qunsetenv("QT_QPA_PLATFORM");
-    MaskFloatingPointExceptions();
-    int status;
-    {
-        TApplication application;
-        Application = &application;
-        application.Initialize(argv[0]);
-        status = RUN_ALL_TESTS();
-    }
+    const int status = RunInTheApplication(argv);
     compositor = nullptr;
     return status;
 }

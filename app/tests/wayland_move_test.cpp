@@ -220,17 +220,13 @@ int main(int argc, char** argv) {
     qputenv("WAYLAND_DISPLAY", weston.Socket().c_str());
     qputenv("QT_QPA_PLATFORM", "wayland");
     qunsetenv("DISPLAY");
-    MaskFloatingPointExceptions();
-    int status;
-    {
-        TApplication application;
-        Application = &application;
-        application.Initialize(argv[0]);
+    const int status = RunInTheApplication(argv, [] {
         MarkKeyCatcher catcher;
         markKeys = &catcher;
-        status = RUN_ALL_TESTS();
+        const int status = RUN_ALL_TESTS();
         markKeys = nullptr;
-    }
+        return status;
+    });
     compositor = nullptr;
     return status;
 }

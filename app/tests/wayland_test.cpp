@@ -387,21 +387,17 @@ int main(int argc, char** argv) {
         qunsetenv("DISPLAY");
     }
     qunsetenv("QT_QPA_PLATFORM");
-    MaskFloatingPointExceptions();
-    int status;
-    {
-        TApplication application;
-        Application = &application;
-        application.Initialize(argv[0]);
+    const int status = RunInTheApplication(argv, [] {
         MarkKeyCatcher catcher;
         markKeys = &catcher;
         std::unique_ptr<XInput> xwaylandServer;
         if (viaXWayland) xwaylandServer = std::make_unique<XInput>();
         xwayland = xwaylandServer.get();
-        status = RUN_ALL_TESTS();
+        const int status = RUN_ALL_TESTS();
         xwayland = nullptr;
         markKeys = nullptr;
-    }
+        return status;
+    });
     compositor = nullptr;
     return status;
 }

@@ -190,14 +190,7 @@ int main(int argc, char** argv) {
     }
     settings = &manager;
     qputenv("QT_QPA_PLATFORM", "xcb");
-    MaskFloatingPointExceptions();
-    int status;
-    {
-        TApplication application;
-        Application = &application;
-        application.Initialize(argv[0]);
-        status = RUN_ALL_TESTS();
-    }
+    const int status = RunInTheApplication(argv);
     settings = nullptr;
     return status;
 }
