@@ -9,12 +9,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/tests/control_on_screen.h"
 #include "app/tests/picture.h"
 #include "app/tests/program_under_test.h"
+#include "testsupport/poll.h"
 #include "testsupport/stored_form.h"
 #include "testsupport/x_display.h"
 
@@ -155,7 +155,11 @@ TEST_P(ViewSetUpFailure, ShowsOneErrorAndEndsWithAFailureStatus) {
     ProgramUnderTest program(ORBITVIEW_PATH, GetParam().env);
     const unsigned long box = program.WaitForWindow("Error");
     ASSERT_NE(box, 0u) << "no error box; the program said: " << program.Stderr();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // ticks run under the box
+    // The frame timer's ticks run under the box: nothing else wakes the program's main thread
+    // again and again while the box waits for its button.
+    const long shown = program.MainThreadWakeups();
+    EXPECT_TRUE(Poll(10000, [&] { return program.MainThreadWakeups() >= shown + 10; }))
+        << "the program's main thread was not woken under the box";
     EXPECT_TRUE(program.Running());
     program.PressReturnOn(box);
     EXPECT_EQ(program.WaitForExit(), 1);

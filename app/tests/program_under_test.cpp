@@ -65,6 +65,16 @@ std::string ProgramUnderTest::Stderr() const {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+long ProgramUnderTest::MainThreadWakeups() const {
+    const std::string pid = std::to_string(pid_);
+    std::ifstream status("/proc/" + pid + "/task/" + pid + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stol(line.substr(line.find(':') + 1));
+    return -1;
+}
+
 bool ProgramUnderTest::Running() {
     if (status_ != -1) return false;
     int status;

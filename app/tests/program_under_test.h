@@ -40,6 +40,10 @@ public:
     // The exit status, or -1 when the program has not ended within the time.
     int WaitForExit(int milliseconds = 10000);
     bool Running();
+    // How many times the program's main thread has gone to sleep and been woken again (its
+    // voluntary context switches): each pass of its event loop that waited, for an event or a
+    // timer. -1 where the program has ended.
+    long MainThreadWakeups() const;
 
 private:
     std::vector<unsigned long> Windows();  // and notes them as seen
