@@ -10,9 +10,7 @@ void SetUpHeap() {
     // usual size) are mapped on their own instead, so that they go back whole when the window
     // changes size: in the heap, a series of resizes through many sizes leaves holes that no
     // later size fits, and the heap grows with every such series.
-    // Measured gain: fixed thresholds (then 4 and 32 MiB) took the CPU per frame from 3.07 to
-    // 2.30 ms; blocks from 1 MiB (not 4) mapped on their own keep the resident memory after a
-    // storm round at 117 instead of 134 MiB, with the CPU per frame the same (2.4 to 2.9 ms).
+    // Measured gain: docs/startup.md, "The heap".
     // mallopt is not thread safe: main calls this before any thread starts.
     // NOLINTBEGIN(concurrency-mt-unsafe)
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
@@ -22,8 +20,7 @@ void SetUpHeap() {
     // free space and holes, for allocations that are mostly made once. The threads that run
     // for the whole program (the renderer's rasterisers, the toolkit's event reader) allocate
     // little, so sharing the one heap costs them nothing that shows.
-    // Measured gain: private dirty memory at 4 s 26.3 to 27.7 MiB instead of 28.1 MiB with a
-    // heap for the driver's start of its own; the CPU per frame the same.
+    // Measured gain: docs/startup.md, "The heap".
     mallopt(M_ARENA_MAX, 1);
     // NOLINTEND(concurrency-mt-unsafe)
 }

@@ -23,10 +23,8 @@
 // first and goes without shared memory where the server cannot attach it (a display on another
 // machine or in another IPC namespace).
 //
-// Measured gain, against MIT-SHM switched off (QT_XCB_NO_MITSHM=1, what the program did
-// before): the window's image is shared with the server instead of a private copy sent through
-// the socket on every repaint (1.7 MiB at the stored size, 9 MiB at 1920x1200); 100 resizes
-// cost the X server 0.58 to 0.68 s with shared images, 0.76 to 1.06 s without (measured on 1.2).
+// Measured gain, against MIT-SHM switched off: docs/startup.md, "Shared images with the X
+// server".
 #include "app/platform/libxcb_shm_fd_workaround.h"
 
 #include <QByteArray>

@@ -30,16 +30,15 @@ void TApplication::Initialize(const char* programPath,
     static int argc = 1;
     static char* argv[] = {const_cast<char*>(programPath), nullptr};
     display_ = std::make_unique<DisplayConnection>(programPath);
-    // The GL driver's start first: loading its libraries (80 ms) is the longest step of the
-    // start on a warm shader cache, and Qt's start waits for them in any case, since one
-    // thread at a time loads libraries (Qt's platform plugin, the driver's own). Begun here
-    // instead of once Qt was up, with fontconfig read meanwhile (below), the first frame came
-    // at 196 instead of 205 ms warm (medians of ten runs taking turns) and at 345 instead of
-    // 386 ms cold (./scripts/bench with BENCH_BEFORE, twelve runs; docs/startup.md).
+    // The GL driver's start first: loading its libraries is the longest step of the start on
+    // a warm shader cache, and Qt's start waits for them in any case, since one thread at a
+    // time loads libraries (Qt's platform plugin, the driver's own). Measured gain of starting
+    // it here, with fontconfig read meanwhile (below): docs/startup.md, "The driver's start
+    // before Qt".
     if (toolkitStarting) toolkitStarting();
     // While Qt waits for the driver's libraries, fontconfig reads its configuration and its
-    // font caches (8-9 ms on a desktop's few hundred fonts), which Qt's font database would
-    // read at the first font, after the wait; Qt finds them read.
+    // font caches, which Qt's font database would read at the first font, after the wait; Qt
+    // finds them read (docs/startup.md, "The driver's start before Qt").
     ReadFontConfiguration();
     {
         DisplayConnection::StartGuard guard;
