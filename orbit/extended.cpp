@@ -77,7 +77,7 @@ TrigOutcome FromQuad(Quad q) {
     const std::uint64_t dropped = low & ((std::uint64_t{1} << 49) - 1);
     const std::uint64_t half = std::uint64_t{1} << 48;
     const std::uint64_t distance = dropped > half ? dropped - half : half - dropped;
-    return {SoftExtended::RoundPack(negative, exponent - 113, m, false), distance};
+    return {extended_detail::RoundPack(negative, exponent - 113, m, false), distance};
 }
 #endif
 
@@ -171,7 +171,7 @@ TrigOutcome RoundFixed(bool negative, const Fixed& v) {
         static_cast<std::uint64_t>(m >> 15) & ((std::uint64_t{1} << 49) - 1);
     const std::uint64_t half = std::uint64_t{1} << 48;
     const std::uint64_t distance = dropped > half ? dropped - half : half - dropped;
-    return {SoftExtended::RoundPack(negative, low - 256, m, true), distance};
+    return {extended_detail::RoundPack(negative, low - 256, m, true), distance};
 }
 
 // sin(x) = x - x^3/3! + x^5/5! - ... for 0 <= x < 1.
@@ -282,7 +282,7 @@ constexpr int SeriesBottom = -33;  // below 2^-33: sin(x) rounds to x, cos(x) to
 
 template <bool IsSine>
 TrigOutcome Evaluate(SoftExtended x) {
-    const Unpacked u = x.Unpack();
+    const Unpacked u = extended_detail::Unpack(x);
     constexpr std::uint64_t Clear = ~std::uint64_t{0};
     switch (u.kind) {
         case Kind::NaN:
@@ -308,11 +308,11 @@ namespace extended_detail {
 TrigOutcome SinWithMargin(SoftExtended x) { return Evaluate<true>(x); }
 TrigOutcome CosWithMargin(SoftExtended x) { return Evaluate<false>(x); }
 #if defined(ORBITVIEW_HAS_QUADRUPLE)
-TrigOutcome SinThroughQuad(SoftExtended x) { return FromQuad(QuadSin(ToQuad(x.Unpack()))); }
-TrigOutcome CosThroughQuad(SoftExtended x) { return FromQuad(QuadCos(ToQuad(x.Unpack()))); }
+TrigOutcome SinThroughQuad(SoftExtended x) { return FromQuad(QuadSin(ToQuad(Unpack(x)))); }
+TrigOutcome CosThroughQuad(SoftExtended x) { return FromQuad(QuadCos(ToQuad(Unpack(x)))); }
 #endif
-TrigOutcome SinByReduction(SoftExtended x) { return ByReduction<true>(x.Unpack()); }
-TrigOutcome CosByReduction(SoftExtended x) { return ByReduction<false>(x.Unpack()); }
+TrigOutcome SinByReduction(SoftExtended x) { return ByReduction<true>(Unpack(x)); }
+TrigOutcome CosByReduction(SoftExtended x) { return ByReduction<false>(Unpack(x)); }
 }  // namespace extended_detail
 
 SoftExtended Sin(SoftExtended x) { return Evaluate<true>(x).value; }
