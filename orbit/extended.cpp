@@ -25,7 +25,6 @@
 #include "orbit/extended.h"
 
 #include <array>
-#include <cstring>
 
 #if LDBL_MANT_DIG == 113
 #include <cmath>
@@ -317,29 +316,3 @@ TrigOutcome CosByReduction(SoftExtended x) { return ByReduction<false>(Unpack(x)
 
 SoftExtended Sin(SoftExtended x) { return Evaluate<true>(x).value; }
 SoftExtended Cos(SoftExtended x) { return Evaluate<false>(x).value; }
-
-#ifdef ORBITVIEW_HAS_HARDWARE_EXTENDED
-// The x87 format's layout in memory, which the hardware fixes (x86 only, so little-endian):
-// the significand in bytes 0..7, sign and exponent in bytes 8 and 9.
-SoftExtended HardwareExtended::ToSoft() const {
-    std::uint64_t significand;
-    std::uint16_t signExponent;
-    std::memcpy(&significand, &v_, 8);
-    std::memcpy(&signExponent, reinterpret_cast<const unsigned char*>(&v_) + 8, 2);
-    return SoftExtended::FromBits(signExponent, significand);
-}
-
-namespace {
-HardwareExtended ToHardware(SoftExtended x) {
-    long double v = 0;
-    const std::uint64_t significand = x.Significand();
-    const std::uint16_t signExponent = x.SignExponent();
-    std::memcpy(&v, &significand, 8);
-    std::memcpy(reinterpret_cast<unsigned char*>(&v) + 8, &signExponent, 2);
-    return HardwareExtended(v);
-}
-}  // namespace
-
-HardwareExtended Sin(HardwareExtended x) { return ToHardware(Sin(x.ToSoft())); }
-HardwareExtended Cos(HardwareExtended x) { return ToHardware(Cos(x.ToSoft())); }
-#endif
