@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "orbit/extended.h"
+#include "orbit/trig.h"
 
 // The x87 format's layout in memory, which the hardware fixes (x86 only, so little-endian):
 // the significand in bytes 0..7, sign and exponent in bytes 8 and 9.

@@ -4,8 +4,8 @@
 // so that decimal constants are rounded by the compiler.
 //
 // The type itself holds the two fields and the operators; how a value is taken apart, rounded
-// and put together again is in extended_detail below it, where the sine and cosine
-// (orbit/extended.cpp) reach it too.
+// and put together again is in extended_detail below it, where the sine and cosine routes
+// (orbit/trig.h) reach it too.
 #pragma once
 
 #include <bit>
