@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "orbit/extended.h"
+#include "orbit/wide128.h"
 
 namespace {
 

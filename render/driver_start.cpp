@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "render/egl_config.h"
 #include "render/frame.h"
 #include "render/panel_dc.h"
 

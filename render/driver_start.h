@@ -2,10 +2,7 @@
 // own, the driver is loaded, its EGL display brought up and the view's context made, with one
 // frame drawn off screen, while the toolkit lays out and shows the window. One after the other
 // they made the time to the first frame the sum of both.
-// Measured gain: 25 ms, the first frame at 211 instead of 236 ms against the same program
-// without the thread (QT_QPA_PLATFORM=xcb:), warm shader cache, the benchmark's desktop fonts
-// and session bus, medians of eight runs taking turns (./scripts/bench's setting). Begun once
-// Qt was up, as it first was, it gained 41 ms: 184 instead of 225 ms.
+// Measured: docs/startup.md, section "The driver's thread".
 //
 // Nothing of it is seen: no window, no message. The view's rendering set-up later runs its
 // usual steps on that connection (GetDC on RenderingXDisplay), finds the EGL display up and the

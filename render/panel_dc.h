@@ -1,10 +1,8 @@
 // The drawing surface behind a PanelDCHandle, shared by the X11 and the Wayland code of the
-// surface. Private to render/.
+// surface, and the steps each side of it offers the other. Private to render/.
 #pragma once
 
 #include <EGL/egl.h>
-
-#include <vector>
 
 struct _XDisplay;
 struct wl_display;
@@ -35,17 +33,8 @@ struct PanelDeviceContext {
     bool OnWayland() const { return wlDisplay != nullptr; }
 };
 
-// The EGL display of a native display on a platform (EGL 1.5, or the EXT extension below it),
-// initialised; EGL_NO_DISPLAY when there is none (surface.cpp).
-EGLDisplay InitializePlatformDisplay(EGLenum platform, EGLenum platformExt, void* native);
-
-// The configs that match a request, closest first as EGL sorts them; none on an error
-// (surface.cpp).
-std::vector<EGLConfig> MatchingConfigs(EGLDisplay display, const EGLint* request);
-
-// The closest config of the panel's request (surface.cpp) that a window of this X visual can
-// show; nullptr when there is none.
-EGLConfig ClosestPanelConfig(EGLDisplay display, unsigned long visual);
+// How both surfaces and the driver's start bring up their EGL display and match configs:
+// render/egl_config.h.
 
 // The context that the driver's start (driver_start.cpp) made on this display with this config
 // and drew one frame with, handed over once; EGL_NO_CONTEXT for any other display or config.

@@ -1,3 +1,6 @@
+// The view panel's surface on its own X11 window, and the steps of the set-up that the X11 and
+// the Wayland surface share (the Wayland side of them is in surface_wayland.cpp): the pixel
+// format, the surface, the context, making it current and the swap.
 #include "render/surface.h"
 
 #include <EGL/egl.h>
@@ -7,26 +10,10 @@
 #include <map>
 #include <vector>
 
+#include "render/egl_config.h"
 #include "render/panel_dc.h"
 
 namespace {
-
-// Window surface, desktop OpenGL, at least 16 colour and 16 depth bits, no stencil. EGL has no
-// accumulation or auxiliary buffers to refuse. EGL sorts the matches closest first: the fewest
-// colour bits, then the fewest depth bits.
-constexpr EGLint PanelConfigRequest[] = {
-    EGL_SURFACE_TYPE,
-    EGL_WINDOW_BIT,
-    EGL_RENDERABLE_TYPE,
-    EGL_OPENGL_BIT,
-    EGL_BUFFER_SIZE,
-    16,
-    EGL_DEPTH_SIZE,
-    16,
-    EGL_STENCIL_SIZE,
-    0,
-    EGL_NONE,
-};
 
 // eglInitialize and eglTerminate are not reference-counted, and every GetDC on one X display
 // gets the same EGLDisplay: it is terminated when the last of those DCs is released.
@@ -65,12 +52,6 @@ bool QueryWindowVisual(const PanelDeviceContext& dc, VisualID& visual) {
     if (found == 0 || attributes.visual == nullptr) return false;
     visual = XVisualIDFromVisual(attributes.visual);
     return true;
-}
-
-bool ConfigVisualIs(EGLDisplay display, EGLConfig config, VisualID visual) {
-    EGLint configVisual = 0;
-    return eglGetConfigAttrib(display, config, EGL_NATIVE_VISUAL_ID, &configVisual) &&
-           static_cast<VisualID>(configVisual) == visual;
 }
 
 // The display's configs in EGL's own order; a pixel format number is a 1-based position in it.
@@ -125,22 +106,6 @@ int ChoosePixelFormat(PanelDCHandle dc) {
     if (!QueryWindowVisual(*dc, windowVisual)) return 0;
     EGLConfig config = ClosestPanelConfig(dc->eglDisplay, windowVisual);
     return config != nullptr ? PixelFormatOf(dc->eglDisplay, config) : 0;
-}
-
-std::vector<EGLConfig> MatchingConfigs(EGLDisplay display, const EGLint* request) {
-    EGLint count = 0;
-    if (!eglChooseConfig(display, request, nullptr, 0, &count) || count <= 0) return {};
-    std::vector<EGLConfig> matches(static_cast<size_t>(count));
-    if (!eglChooseConfig(display, request, matches.data(), count, &count)) return {};
-    matches.resize(static_cast<size_t>(count));
-    return matches;
-}
-
-EGLConfig ClosestPanelConfig(EGLDisplay display, unsigned long visual) {
-    // The closest match the window can show; its other attributes are EGL's choice.
-    for (EGLConfig config : MatchingConfigs(display, PanelConfigRequest))
-        if (ConfigVisualIs(display, config, visual)) return config;
-    return nullptr;
 }
 
 bool SetPixelFormat(PanelDCHandle dc, int pixelFormat) {
@@ -202,18 +167,4 @@ void SwapBuffers(PanelDCHandle dc) {
     if (!HasEgl(dc) || dc->surface == EGL_NO_SURFACE) return;
     if (dc->OnWayland()) ScaleWaylandBuffer(*dc);
     if (eglSwapBuffers(dc->eglDisplay, dc->surface)) dc->frameShown = true;
-}
-
-EGLDisplay InitializePlatformDisplay(EGLenum platform, EGLenum platformExt, void* native) {
-    EGLDisplay display = eglGetPlatformDisplay(platform, native, nullptr);
-    if (display == EGL_NO_DISPLAY) {
-        // An EGL below 1.5 may still offer the platform through the extension.
-        auto getPlatformDisplayExt = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-            eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        if (getPlatformDisplayExt != nullptr)
-            display = getPlatformDisplayExt(platformExt, native, nullptr);
-    }
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
-        return EGL_NO_DISPLAY;
-    return display;
 }

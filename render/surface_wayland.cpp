@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "render/egl_config.h"
 #include "render/panel_dc.h"
 #include "render/surface.h"
 
