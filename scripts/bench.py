@@ -33,6 +33,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from pathlib import Path
 from xml.sax.saxutils import escape
@@ -396,38 +397,56 @@ class Bench:
         if shutil.which("gdb") is None:
             self.ticks = "no-gdb"
             return
-        self.count_for = self.s.seconds - 2 if self.s.seconds > 3 else 2
+        count_for = self.s.seconds - 2 if self.s.seconds > 3 else 2
         pid_file = self.work / "ticks.pid"
         press = ["--press-on", HOLD_BUTTONS[self.s.hold]] if self.s.hold else []
         env = {**os.environ, "SWAP_COUNTER_OUT": str(self.work / "ticks.counter")}
         with (open(self.work / "ticks.launch", "wb") as out,
               open(self.work / "ticks.log", "wb") as err):
+            close_at = time.monotonic() + count_for + 3
             launcher = subprocess.Popen(
-                [self.launch, "--seconds", number(self.count_for + 3), "--pid-file",
+                [self.launch, "--seconds", number(count_for + 3), "--pid-file",
                  str(pid_file), *press, "--", self.viewer], env=env, stdout=out, stderr=err)
             try:
                 time.sleep(1.5)
                 pid = pid_file.read_text().strip() if pid_file.is_file() else ""
                 if pid:
-                    self.attach_gdb(pid)
+                    self.attach_gdb(pid, count_for, close_at - 0.5)
             finally:
                 launcher.wait()
 
-    def attach_gdb(self, pid):
+    def attach_gdb(self, pid, count_for, last):
+        """Counts for count_for seconds from the moment the breakpoints are in, or until the
+        time last, when the launcher is about to close the viewer: attaching takes a second or
+        more on a busy machine, and is not counted."""
         handlers = ["TForm1::Timer1Timer", "TForm1::Timer2Timer"]
+        arm = ("python import json, sys, time; armed = time.monotonic(); "
+               'print(json.dumps({"armed": armed})); sys.stdout.flush()')
         report = ('python import json, time; print(json.dumps({"armed": armed, '
                   '"ended": time.monotonic(), '
                   '"hits": {b.location: b.hit_count for b in gdb.breakpoints()}}))')
-        command = ["timeout", "-s", "INT", number(self.count_for),
-                   "gdb", "-q", "-batch", "-nx", "-p", pid, "-ex", "set pagination off"]
+        command = ["gdb", "-q", "-batch", "-nx", "-p", pid, "-ex", "set pagination off"]
         for handler in handlers:
             command += ["-ex", f"break {handler}"]
         for n in range(1, len(handlers) + 1):
             command += ["-ex", f"ignore {n} 1000000000"]
-        command += ["-ex", "python import time; armed = time.monotonic()", "-ex", "continue",
-                    "-ex", report, "-ex", "detach"]
-        with open(self.work / "ticks.gdb", "wb") as out:
-            subprocess.run(command, stdout=out, stderr=subprocess.STDOUT)
+        command += ["-ex", arm, "-ex", "continue", "-ex", report, "-ex", "detach"]
+        with open(self.work / "ticks.gdb", "wb") as log:
+            gdb = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT)
+            # A gdb that hangs is ended when the viewer's run is over.
+            watchdog = threading.Timer(max(last - time.monotonic(), 0) + 10, gdb.kill)
+            watchdog.start()
+            try:
+                for line in gdb.stdout:
+                    log.write(line)
+                    if line.startswith(b'{"armed"'):
+                        log.flush()
+                        time.sleep(max(min(count_for, last - time.monotonic()), 0))
+                        gdb.send_signal(signal.SIGINT)  # ends the continue, as Ctrl-C does
+                gdb.wait()
+            finally:
+                watchdog.cancel()
         counted = read_json_lines(self.work / "ticks.gdb", "armed", "ended", "hits")
         if not counted:
             return
@@ -439,6 +458,7 @@ class Bench:
             if frames is not None:
                 self.add("viewer", "frame_handlers", round(frames / took, 1))
             self.ticks = "counted"
+            self.count_for = took
 
     def add(self, program, figure, value):
         self.figures.setdefault((program, figure), []).append(value)
@@ -532,7 +552,7 @@ class Bench:
             lines.append(self.row("frame_handlers", "Frame timer handlers per second", 1))
             lines.append("  (viewer ticks: one run of its own, counted by gdb breakpoints on "
                          "Timer1Timer and")
-            lines.append(f"   Timer2Timer over {number(self.count_for)} s; the bare loop counts "
+            lines.append(f"   Timer2Timer over {self.count_for:.1f} s; the bare loop counts "
                          "its own)")
         if self.mismatch:
             lines.append(f"  (bare loop frames drawn / swaps counted differ: "
