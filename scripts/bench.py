@@ -63,6 +63,9 @@ TITLES = {"viewer": "viewer", "before": "earlier viewer (BENCH_BEFORE)", "bare":
 
 RULE = "-" * 102
 
+# Seconds more for the run whose timer handlers gdb counts, for gdb to attach in.
+ATTACH_ALLOWANCE = 10
+
 
 # The options' values: each takes the text of the option or of its variable, and returns the
 # value or raises ValueError with what is wrong.
@@ -398,14 +401,17 @@ class Bench:
             self.ticks = "no-gdb"
             return
         count_for = self.s.seconds - 2 if self.s.seconds > 3 else 2
+        # The viewer runs for the count, gdb's attach (the viewer's threads and Qt's symbols:
+        # seconds at a high load average) and a margin; what the attach leaves is counted.
+        length = count_for + 3 + ATTACH_ALLOWANCE
         pid_file = self.work / "ticks.pid"
         press = ["--press-on", HOLD_BUTTONS[self.s.hold]] if self.s.hold else []
         env = {**os.environ, "SWAP_COUNTER_OUT": str(self.work / "ticks.counter")}
         with (open(self.work / "ticks.launch", "wb") as out,
               open(self.work / "ticks.log", "wb") as err):
-            close_at = time.monotonic() + count_for + 3
+            close_at = time.monotonic() + length
             launcher = subprocess.Popen(
-                [self.launch, "--seconds", number(count_for + 3), "--pid-file",
+                [self.launch, "--seconds", number(length), "--pid-file",
                  str(pid_file), *press, "--", self.viewer], env=env, stdout=out, stderr=err)
             try:
                 time.sleep(1.5)
