@@ -4,17 +4,23 @@
 // work (the step rows, the elevation clamp, the orbit to the point and the readout text, but
 // no label) every 40 ms. It is the floor that ./scripts/bench sets the viewer against.
 //
-//   orbitview_bare [--seconds S] [--hold NAME[,NAME...]] [--scale F] [--verbose]
+//   orbitview_bare [--seconds S] [--hold NAME[,NAME...]] [--scale F] [--verbose] [--report FILE]
 //
 // It runs for S seconds (or $ORBITVIEW_BARE_SECONDS; 0 or neither: until closed), until its
 // window is closed (WM_DELETE_WINDOW), or until SIGTERM or SIGINT, and always ends by
 // returning from main, so that exit handlers run. --hold sets hold flags for the whole run:
 // camera-up, camera-down, camera-left, camera-right, camera-in, camera-out and the same six
 // for light-. --scale makes the window F times the view panel's stored size, as the viewer's
-// panel is in device pixels at a scale factor of F (QT_SCALE_FACTOR).
+// panel is in device pixels at a scale factor of F (QT_SCALE_FACTOR). --verbose tells the GL
+// renderer and, at the end, the frames and step ticks on standard error; --report appends the
+// same at the end to FILE as one line, a JSON object:
+//
+//   {"pid": 1234, "pixel_format": 2, "gl_renderer": "llvmpipe (...)", "frames": 498,
+//    "step_ticks": 125, "seconds": 5.002, "camera": "...", "light": "..."}
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -33,6 +39,7 @@
 #include "app/form_text.h"
 #include "app/platform/heap.h"
 #include "bench/command_line.h"
+#include "bench/json_line.h"
 #include "orbit/number_format.h"
 #include "orbit/orbit.h"
 #include "orbit/scene_state.h"
@@ -85,13 +92,14 @@ struct Options {
     std::string hold;
     double scale = 1;
     bool verbose = false;
+    const char* report = nullptr;
 };
 
 [[noreturn]] void Usage(const char* message) {
     if (message) std::fprintf(stderr, "orbitview_bare: %s\n", message);
     std::fprintf(stderr,
                  "usage: orbitview_bare [--seconds S] [--hold NAME[,NAME...]] [--scale F] "
-                 "[--verbose]\n"
+                 "[--verbose] [--report FILE]\n"
                  "hold names:");
     for (const HoldFlag& h : HoldFlags) std::fprintf(stderr, " %s", h.name);
     std::fprintf(stderr, "\n");
@@ -119,6 +127,8 @@ Options ParseOptions(int argc, char** argv) {
             options.scale = *scale;
         } else if (arg == "--verbose")
             options.verbose = true;
+        else if (arg == "--report" && i + 1 < argc)
+            options.report = argv[++i];
         else if (arg == "--help" || arg == "-h")
             Usage(nullptr);
         else
@@ -171,6 +181,36 @@ Clock::time_point Next(Clock::time_point deadline, Clock::duration interval,
                        Clock::time_point now) {
     deadline += interval;
     return deadline < now ? now + interval : deadline;
+}
+
+// What --report writes at the end of a run.
+struct Report {
+    long pid;
+    int pixelFormat;
+    std::string renderer;
+    unsigned long frames;
+    unsigned long stepTicks;
+    double seconds;
+    std::string camera;
+    std::string light;
+};
+
+// The --report line, appended with one write so that the lines of programs that share the file
+// do not mix.
+void WriteReport(const char* path, const Report& report) {
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers,
+                  "\"frames\": %lu, \"step_ticks\": %lu, \"seconds\": %.3f", report.frames,
+                  report.stepTicks, report.seconds);
+    const std::string line = "{\"pid\": " + std::to_string(report.pid) +
+                             ", \"pixel_format\": " + std::to_string(report.pixelFormat) +
+                             ", \"gl_renderer\": " + JsonString(report.renderer) + ", " + numbers +
+                             ", \"camera\": " + JsonString(report.camera) +
+                             ", \"light\": " + JsonString(report.light) + "}\n";
+    const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0 || write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        std::perror((std::string("orbitview_bare: cannot write the report to ") + path).c_str());
+    if (fd >= 0) close(fd);
 }
 
 }  // namespace
@@ -234,9 +274,11 @@ int main(int argc, char** argv) {
     int height = viewHeight;
     SceneState.RenderContext =
         StartRendering(SceneState.PanelDC, [&] { ApplyViewport(width, height); });
+    const auto* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string renderer = glRenderer != nullptr ? glRenderer : "";
     if (options.verbose)
         std::fprintf(stderr, "orbitview_bare: pixel format %d, GL_RENDERER %s\n", format,
-                     reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+                     renderer.c_str());
 
     XMapWindow(display, window);
     XFlush(display);
@@ -298,12 +340,14 @@ int main(int argc, char** argv) {
     XDestroyWindow(display, window);
     XCloseDisplay(display);
 
-    if (options.verbose) {
-        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    if (options.verbose)
         std::fprintf(
             stderr,
             "orbitview_bare: pid %ld: %lu frames, %lu step ticks in %.3f s; camera %s, light %s\n",
             pid, frames, steps, seconds, camera.shown.c_str(), light.shown.c_str());
-    }
+    if (options.report != nullptr)
+        WriteReport(options.report,
+                    {pid, format, renderer, frames, steps, seconds, camera.shown, light.shown});
     return 0;
 }

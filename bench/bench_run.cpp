@@ -17,9 +17,11 @@
 // WM_DELETE_WINDOW client message as a window manager's close box sends (wm, the default) or with
 // SIGTERM (term). A program that has not ended --timeout seconds later (default 10) is killed.
 //
-// It prints one line: pid, how the program ended, the time its window took to appear, its wall
-// time, and its CPU time and peak resident size as wait4() reports them, a cross-check of the
-// counter's own figures.
+// It prints one line, a JSON object: pid, how the program ended (end: closed, sigterm,
+// ended-early, no-window, killed-after-timeout or killed-no-window; exit, -1 for a program
+// ended by a signal; signal, 0 for none), the time its window took to appear (window_ms, -1 for
+// none), its wall time (wall_ms), and its CPU time (cpu_ms) and peak resident size (maxrss_kib)
+// as wait4() reports them, a cross-check of the counter's own figures.
 #include <X11/Xlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -257,7 +259,8 @@ int main(int argc, char** argv) {
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     std::printf(
-        "pid=%d end=%s exit=%d signal=%d window_ms=%.1f wall_ms=%.1f cpu_ms=%.1f maxrss_kib=%ld\n",
+        "{\"pid\": %d, \"end\": \"%s\", \"exit\": %d, \"signal\": %d, \"window_ms\": %.1f, "
+        "\"wall_ms\": %.1f, \"cpu_ms\": %.1f, \"maxrss_kib\": %ld}\n",
         static_cast<int>(pid), how, code, signal, windowMs, wallMs, cpuMs, usage.ru_maxrss);
     return code == 0 && signal == 0 ? 0 : 1;
 }

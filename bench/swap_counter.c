@@ -1,16 +1,19 @@
 /* Counts the buffer swaps of the process it is preloaded into (LD_PRELOAD): eglSwapBuffers,
  * glXSwapBuffers (Qt's own GL composition of a window on X11), and the frames that a program
  * without GL reports itself through swap_counter_frame_shown(). At exit it
- * appends one line of figures to the file named by $SWAP_COUNTER_OUT:
+ * appends one line of figures to the file named by $SWAP_COUNTER_OUT, a JSON object with the
+ * fields
  *
  *   pid comm start swaps failed first_swap_ms last_swap_ms wall_ms
  *   cpu_first_swap_ms cpu_last_swap_ms cpu_user_ms cpu_sys_ms maxrss_kib
  *   sample_ms pss_kib private_dirty_kib
  *
+ * (comm and start strings, the others numbers; -1 for a time or size never taken).
+ *
  * Every *_ms time is counted from the process start: the CLOCK_BOOTTIME value in
- * $SWAP_COUNTER_START_NS when a launcher put it there just before exec (start=launcher),
- * otherwise the start time in /proc/self/stat (start=proc, 1/CLK_TCK resolution), otherwise
- * this library's constructor (start=constructor). cpu_*_swap_ms are the process CPU time
+ * $SWAP_COUNTER_START_NS when a launcher put it there just before exec (start "launcher"),
+ * otherwise the start time in /proc/self/stat ("proc", 1/CLK_TCK resolution), otherwise
+ * this library's constructor ("constructor"). cpu_*_swap_ms are the process CPU time
  * (all threads) right after the first and the last successful swap; cpu_user_ms, cpu_sys_ms
  * and maxrss_kib come from getrusage(RUSAGE_SELF) at exit. pss_kib and private_dirty_kib are
  * the process's proportional set size and its private dirty memory (/proc/self/smaps_rollup),
@@ -192,18 +195,35 @@ __attribute__((destructor)) static void SwapCounterReport(void) {
     if (commFd >= 0) {
         const ssize_t n = read(commFd, comm, sizeof comm - 1);
         comm[n > 0 ? n : 0] = '\0';
-        for (char* c = comm; *c; ++c)
-            if (*c == '\n' || *c == ' ') *c = *c == ' ' ? '_' : '\0';
+        char* newline = strchr(comm, '\n');
+        if (newline != NULL) *newline = '\0';
         close(commFd);
     }
+    /* The command name as a JSON string's contents, in ASCII: a program may name its thread
+     * anything, and the kernel cuts the name after 15 bytes, in a UTF-8 sequence or not. */
+    char name[6 * sizeof comm];
+    size_t used = 0;
+    for (const unsigned char* c = (const unsigned char*)comm; *c; ++c) {
+        if (*c == '"' || *c == '\\') {
+            name[used++] = '\\';
+            name[used++] = (char)*c;
+        } else if (*c < 0x20 || *c >= 0x7f) {
+            used += (size_t)snprintf(name + used, sizeof name - used, "\\u%04x", *c);
+        } else {
+            name[used++] = (char)*c;
+        }
+    }
+    name[used] = '\0';
 
-    char line[768];
+    char line[1024];
     const int length = snprintf(
         line, sizeof line,
-        "pid=%d comm=%s start=%s swaps=%llu failed=%llu first_swap_ms=%.3f last_swap_ms=%.3f "
-        "wall_ms=%.3f cpu_first_swap_ms=%.3f cpu_last_swap_ms=%.3f cpu_user_ms=%.3f "
-        "cpu_sys_ms=%.3f maxrss_kib=%ld sample_ms=%.3f pss_kib=%ld private_dirty_kib=%ld\n",
-        (int)getpid(), comm, startSource, swaps, failedSwaps,
+        "{\"pid\": %d, \"comm\": \"%s\", \"start\": \"%s\", \"swaps\": %llu, \"failed\": %llu, "
+        "\"first_swap_ms\": %.3f, \"last_swap_ms\": %.3f, \"wall_ms\": %.3f, "
+        "\"cpu_first_swap_ms\": %.3f, \"cpu_last_swap_ms\": %.3f, \"cpu_user_ms\": %.3f, "
+        "\"cpu_sys_ms\": %.3f, \"maxrss_kib\": %ld, \"sample_ms\": %.3f, \"pss_kib\": %ld, "
+        "\"private_dirty_kib\": %ld}\n",
+        (int)getpid(), name, startSource, swaps, failedSwaps,
         firstSwapNs < 0 ? -1.0 : SinceStartMs(firstSwapNs),
         lastSwapNs < 0 ? -1.0 : SinceStartMs(lastSwapNs), SinceStartMs(now), Ms(firstSwapCpuNs),
         Ms(lastSwapCpuNs), TimevalMs(usage.ru_utime), TimevalMs(usage.ru_stime), usage.ru_maxrss,
