@@ -30,9 +30,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/form_text.h"
 #include "app/heap.h"
 #include "bench/command_line.h"
+#include "form/form_text.h"
 #include "orbit/number_format.h"
 #include "orbit/orbit.h"
 #include "orbit/scene_state.h"

@@ -194,7 +194,7 @@ check_tidy() {
     local dir=${1:-$BUILD_DIR}
     local stamp="$dir/clang-tidy.stamp" log="$dir/clang-tidy.log" root sum start
     root=$(printf '%s' "$ROOT" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
-    local folders="^$root/(app|bench|orbit|render|testsupport)/"
+    local folders="^$root/(app|bench|form|orbit|render|testsupport)/"
     sum=$({
         clang-tidy --version
         cat "$ROOT/.clang-tidy" "$dir/compile_commands.json"

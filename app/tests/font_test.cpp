@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "app/fonts.h"
-#include "app/form_text.h"
 #include "app/tests/fake_render.h"
 #include "app/tests/gui_test_support.h"
+#include "form/form_text.h"
 
 namespace {
 
