@@ -23,17 +23,7 @@ full=${ARM64_FULL:-1}
 toolchain=$ROOT/cmake/aarch64-linux-gnu.cmake
 [ $# -eq 0 ] && set -- -L unit
 
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-missing=()
-for pkg in g++-aarch64-linux-gnu qemu-user googletest; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "== Installing ${missing[*]}"
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+install_packages g++-aarch64-linux-gnu qemu-user googletest
 
 echo "== GoogleTest for ARM64"
 if [ ! -f "$OUT/gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then

@@ -12,7 +12,7 @@
 # Prints the seconds each architecture took. scripts/cross-arm64.sh builds more for ARM64:
 # render/ and the whole program, against a sysroot of Debian's arm64 packages.
 set -euo pipefail
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 OUT=${CROSS_BUILD_DIR:-$ROOT/build-cross}
 
 all=(arm64 armhf i386 ppc64el riscv64 s390x)
@@ -43,18 +43,11 @@ triple() {
     esac
 }
 
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-missing=()
-for pkg in qemu-user googletest $(for a in "${arches[@]}"; do echo "g++-$(triple "$a")"; done); do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+compilers=()
+for arch in "${arches[@]}"; do
+    compilers+=("g++-$(triple "$arch")")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "== Installing ${missing[*]}"
-    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
-        --no-install-recommends "${missing[@]}"
-fi
+install_packages qemu-user googletest "${compilers[@]}"
 
 summary=()
 failed=()

@@ -20,7 +20,8 @@ debian_release() {
 }
 
 # install_packages PACKAGE...: installs those that are not installed yet, with apt-get (as root,
-# through sudo otherwise). Another apt holding the lock is waited for, not taken for a failure.
+# through sudo otherwise). Another apt holding the lock is waited for (up to 15 minutes), not
+# taken for a failure. Every script that installs anything goes through it.
 install_packages() {
     local missing=() pkg
     for pkg in "$@"; do
