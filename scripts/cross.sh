@@ -27,8 +27,8 @@ done
 [ ${#arches[@]} -eq 0 ] && arches=("${all[@]}")
 [ $# -eq 0 ] && set -- -L unit
 # The comparison of the portable arithmetic with the x87 unit (i386 only) on a twentieth of its
-# random operands, as in the sanitizer pass; its built edge cases always run in full. Measured
-# under qemu-i386 on the CI machine: 168 s of test time so, about 56 minutes in full.
+# random operands, as in the sanitizer pass; its built edge cases always run in full (the time
+# it takes under qemu: docs/testing.md, "Cross builds").
 export ORBITVIEW_ARITH_DIVISOR=${ORBITVIEW_ARITH_DIVISOR:-20}
 
 triple() {
