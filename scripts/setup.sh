@@ -70,9 +70,27 @@ configure_and_build() {
         shift
     done
     if configure_needed "$dir" "${configure[@]}"; then
-        cmake -S "$ROOT" -B "$dir" -G Ninja "${configure[@]}"
+        configure "$dir" "${configure[@]}"
     fi
     cmake --build "$dir" --parallel "$(nproc)" "${build[@]}"
+}
+
+# configure BUILD_DIR [ARGS...]: CMake's configure step of the tree in BUILD_DIR with ARGS
+# ("--preset NAME", "-DNAME=VALUE"). A folder that was configured from another source folder
+# (cmake/cross/ before the cross builds took the tree's own CMakeLists.txt) is configured
+# afresh, which CMake would otherwise refuse.
+configure() {
+    local dir=$1 fresh=()
+    shift
+    configured_from_elsewhere "$dir" && fresh=(--fresh)
+    cmake -S "$ROOT" -B "$dir" -G Ninja "${fresh[@]}" "$@"
+}
+
+# configured_from_elsewhere BUILD_DIR: whether BUILD_DIR has a cache of another source folder.
+configured_from_elsewhere() {
+    local home
+    home=$(grep -m 1 '^CMAKE_HOME_DIRECTORY:INTERNAL=' "$1/CMakeCache.txt" 2>/dev/null) || return 1
+    [ "${home#*=}" != "$ROOT" ]
 }
 
 # configure_needed BUILD_DIR [ARGS...]: whether BUILD_DIR is not configured yet or its cache
@@ -81,6 +99,7 @@ configure_needed() {
     local dir=$1 preset= arg
     shift
     [ -f "$dir/build.ninja" ] && [ -f "$dir/CMakeCache.txt" ] || return 0
+    configured_from_elsewhere "$dir" && return 0
     local asked=()
     while [ $# -gt 0 ]; do
         case "$1" in
