@@ -10,9 +10,10 @@
 #   sysroot/  Debian's arm64 packages for Qt, GL, EGL, GLU and X11, downloaded with a private
 #             apt state and unpacked with dpkg -x: nothing is installed for arm64, the machine's
 #             own package set and architectures stay as they are
-#   core/     orbit/ and render/ with their tests (the tree without the window,
-#             ORBITVIEW_WINDOW off), the tests run under qemu
-#   full/     the whole program (ARM64_FULL=0 leaves it out), with orbitview-under-qemu, which
+#   core/     orbit/ and render/ with their tests (the configure preset cross-arm64: the tree
+#             without the window), the tests run under qemu
+#   full/     the whole program (ARM64_FULL=0 leaves it out; the configure preset
+#             cross-arm64-program), with orbitview-under-qemu, which
 #             starts it under qemu-aarch64 with the sysroot's libraries, Qt plugins and Mesa;
 #             app/tests/cross_program_test then runs it against the x86-64 program of build/
 #             (BUILD_DIR) on the display (a virtual X screen of its own where there is none)
@@ -21,6 +22,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$ROOT/scripts/setup.sh"
 OUT=${ARM64_BUILD_DIR:-$ROOT/build-arm64}
 full=${ARM64_FULL:-1}
+# GoogleTest is built with the toolchain of the preset cross-arm64.
 toolchain=$ROOT/cmake/aarch64-linux-gnu.cmake
 [ $# -eq 0 ] && set -- -L unit
 
@@ -85,8 +87,8 @@ if [ -f "$sysroot/.complete" ]; then
 fi
 
 echo "== orbit/ and render/ for ARM64"
-configure "$OUT/core" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DORBITVIEW_WINDOW=OFF \
-    -DORBITVIEW_CROSS_ROOTS="$roots" -DORBITVIEW_RENDER=$render >/dev/null
+configure "$OUT/core" --preset cross-arm64 -DORBITVIEW_CROSS_ROOTS="$roots" \
+    -DORBITVIEW_RENDER=$render >/dev/null
 nice cmake --build "$OUT/core" --parallel "$(nproc)"
 file "$OUT/core/orbit/orbit_tests" | sed "s|$OUT/||"
 
@@ -96,8 +98,7 @@ echo "== The tests under qemu-aarch64: ctest $*"
 if [ "$full" = 1 ] && [ -f "$sysroot/.complete" ]; then
     echo "== The whole program for ARM64"
     # Qt's build tools (moc, uic, rcc) are the machine's own; the libraries are the sysroot's.
-    configure "$OUT/full" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DORBITVIEW_CROSS_ROOTS="$roots" \
-        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >/dev/null
+    configure "$OUT/full" --preset cross-arm64-program -DORBITVIEW_CROSS_ROOTS="$roots" >/dev/null
     nice cmake --build "$OUT/full" --parallel "$(nproc)" --target orbitview
     file "$OUT/full/app/orbitview" | sed "s|$OUT/||"
 
@@ -114,7 +115,7 @@ LAUNCHER
     chmod +x "$OUT/full/orbitview-under-qemu"
 
     echo "== The ARM64 program under qemu against the x86-64 one, on the X display"
-    configure_and_build "$BUILD_DIR" --target cross_program_test
+    configure_and_build "$BUILD_DIR" --preset default --target cross_program_test
     ensure_display
     (cd "$OUT/full" && ORBITVIEW_OTHER_PROGRAM="$OUT/full/orbitview-under-qemu" \
         "$BUILD_DIR/app/tests/cross_program_test")

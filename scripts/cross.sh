@@ -9,7 +9,7 @@
 # -L unit. Installs what it needs with apt-get: the cross compilers, qemu-user and googletest
 # (GoogleTest's sources, built here with each cross compiler). In build-cross/ARCH/
 # (CROSS_BUILD_DIR for build-cross): gtest/ the target's GoogleTest, core/ orbit/ and its tests
-# (the tree without the window, ORBITVIEW_WINDOW off).
+# (the configure preset cross-ARCH of CMakePresets.json: the tree without the window).
 # Prints the seconds each architecture took. scripts/cross-arm64.sh builds more for ARM64:
 # render/ and the whole program, against a sysroot of Debian's arm64 packages.
 set -euo pipefail
@@ -67,8 +67,8 @@ for arch in "${arches[@]}"; do
     fi
     echo "== $arch: orbit/ and its tests"
     # orbit/ alone for arm64 too: its render/ needs the sysroot of scripts/cross-arm64.sh.
-    configure "$dir/core" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DORBITVIEW_WINDOW=OFF \
-        -DORBITVIEW_CROSS_ROOTS="$dir/gtest/install" -DORBITVIEW_RENDER=OFF >/dev/null
+    configure "$dir/core" --preset "cross-$arch" -DORBITVIEW_CROSS_ROOTS="$dir/gtest/install" \
+        -DORBITVIEW_RENDER=OFF >/dev/null
     nice cmake --build "$dir/core" --parallel "$(nproc)"
     file "$dir/core/orbit/orbit_tests" | sed "s|$OUT/||"
     echo "== $arch: the tests under qemu: ctest $*"
