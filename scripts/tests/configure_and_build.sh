@@ -5,8 +5,9 @@
 #
 #   configure_and_build.sh SCRATCH_DIR
 #
-# Each case asks for the options of its row, in order, in one folder; after the last, the
-# folder must have the targets of bench/ or not, and its configure step must have run or not.
+# Each case asks for the options of its row (-D options, a configure preset of
+# CMakePresets.json), in order, in one folder; after the second call the folder must have the
+# targets of bench/ or not, and that call's configure step must have run or not.
 set -euo pipefail
 source "$(dirname "$0")/../setup.sh"
 scratch=${1:?usage: $0 SCRATCH_DIR}
@@ -25,16 +26,18 @@ cases=(
     "benchmark turned off again|-DORBITVIEW_BENCHMARK=ON|-DORBITVIEW_BENCHMARK=OFF|no|yes"
     "the same options twice|-DORBITVIEW_BENCHMARK=ON|-DORBITVIEW_BENCHMARK=ON|yes|no"
     "nothing asked after the benchmark|-DORBITVIEW_BENCHMARK=ON|-|yes|no"
+    "a preset's options after a plain build|-|--preset benchmark|yes|yes"
+    "the same preset twice|--preset benchmark|--preset benchmark|yes|no"
 )
 for row in "${cases[@]}"; do
     IFS='|' read -r name first second want_bench want_configure <<<"$row"
     dir="$scratch/case"
     rm -rf "$dir"
     args=()
-    [ "$first" = - ] || args=("$first")
+    [ "$first" = - ] || read -r -a args <<<"$first"
     configure_and_build "$dir" "${args[@]}" --target help >/dev/null
     args=()
-    [ "$second" = - ] || args=("$second")
+    [ "$second" = - ] || read -r -a args <<<"$second"
     log=$(configure_and_build "$dir" "${args[@]}" --target help)
     got_bench=no
     has_bench_target "$dir" && got_bench=yes
