@@ -36,10 +36,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/form_text.h"
 #include "app/platform/heap.h"
 #include "bench/command_line.h"
 #include "bench/json_line.h"
+#include "form/form_text.h"
 #include "orbit/number_format.h"
 #include "orbit/orbit.h"
 #include "orbit/scene_state.h"

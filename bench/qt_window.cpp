@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/form_text.h"
+#include "form/form_text.h"
 
 namespace {
 

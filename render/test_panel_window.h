@@ -2,7 +2,7 @@
 // view panel, taken through the panel's whole GL set-up as the window does it.
 #pragma once
 
-#include "app/form_text.h"
+#include "form/form_text.h"
 #include "render/frame.h"
 #include "render/surface.h"
 #include "render/view_setup.h"

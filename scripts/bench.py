@@ -210,9 +210,9 @@ def configure(build_dir):
     if (not (build_dir / "build.ninja").is_file()
             or "CMAKE_BUILD_TYPE:STRING=Release" not in lines
             or "ORBITVIEW_BENCHMARK:BOOL=ON" not in lines):
-        subprocess.run(["cmake", "-S", str(ROOT), "-B", str(build_dir), "-G", "Ninja",
-                        "-DCMAKE_BUILD_TYPE=Release", "-DORBITVIEW_BENCHMARK=ON",
-                        "-DBUILD_TESTING=OFF"], check=True)
+        # The preset "benchmark" of CMakePresets.json, in the folder asked for.
+        subprocess.run(["cmake", "--preset", "benchmark", "-B", str(build_dir)], cwd=ROOT,
+                       check=True)
 
 
 def build(build_dir):

@@ -10,8 +10,10 @@
 #   sysroot/  Debian's arm64 packages for Qt, GL, EGL, GLU and X11, downloaded with a private
 #             apt state and unpacked with dpkg -x: nothing is installed for arm64, the machine's
 #             own package set and architectures stay as they are
-#   core/     orbit/ and render/ with their tests (cmake/cross), the tests run under qemu
-#   full/     the whole program (ARM64_FULL=0 leaves it out), with orbitview-under-qemu, which
+#   core/     orbit/ and render/ with their tests (the configure preset cross-arm64: the tree
+#             without the window), the tests run under qemu
+#   full/     the whole program (ARM64_FULL=0 leaves it out; the configure preset
+#             cross-arm64-program), with orbitview-under-qemu, which
 #             starts it under qemu-aarch64 with the sysroot's libraries, Qt plugins and Mesa;
 #             app/tests/cross_program_test then runs it against the x86-64 program of build/
 #             (BUILD_DIR) on the display (a virtual X screen of its own where there is none)
@@ -20,20 +22,11 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$ROOT/scripts/setup.sh"
 OUT=${ARM64_BUILD_DIR:-$ROOT/build-arm64}
 full=${ARM64_FULL:-1}
+# GoogleTest is built with the toolchain of the preset cross-arm64.
 toolchain=$ROOT/cmake/aarch64-linux-gnu.cmake
 [ $# -eq 0 ] && set -- -L unit
 
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-missing=()
-for pkg in g++-aarch64-linux-gnu qemu-user googletest; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "== Installing ${missing[*]}"
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+install_packages g++-aarch64-linux-gnu qemu-user googletest
 
 echo "== GoogleTest for ARM64"
 if [ ! -f "$OUT/gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
@@ -84,19 +77,18 @@ if [ "$(cat "$sysroot/.complete" 2>/dev/null)" != "$(echo $sysroot_packages)" ];
     fetch_sysroot || echo "   (could not fetch the arm64 packages: render/ and the whole program are left out)"
 fi
 
+# The sysroot's libraries and pkg-config files are found through ORBITVIEW_CROSS_ROOTS
+# (cmake/cross-linux-gnu.cmake).
 roots="$OUT/gtest/install"
 render=OFF
 if [ -f "$sysroot/.complete" ]; then
     roots="$roots;$sysroot;$sysroot/usr"
     render=ON
-    # pkg-config reads the sysroot's ARM64 package files, and the paths in them lead there.
-    export PKG_CONFIG_LIBDIR="$sysroot/usr/lib/aarch64-linux-gnu/pkgconfig:$sysroot/usr/share/pkgconfig"
-    export PKG_CONFIG_SYSROOT_DIR="$sysroot"
 fi
 
 echo "== orbit/ and render/ for ARM64"
-cmake -S "$ROOT/cmake/cross" -B "$OUT/core" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DORBITVIEW_CROSS_ROOTS="$roots" -DORBITVIEW_CROSS_RENDER=$render >/dev/null
+configure "$OUT/core" --preset cross-arm64 -DORBITVIEW_CROSS_ROOTS="$roots" \
+    -DORBITVIEW_RENDER=$render >/dev/null
 nice cmake --build "$OUT/core" --parallel "$(nproc)"
 file "$OUT/core/orbit/orbit_tests" | sed "s|$OUT/||"
 
@@ -106,11 +98,7 @@ echo "== The tests under qemu-aarch64: ctest $*"
 if [ "$full" = 1 ] && [ -f "$sysroot/.complete" ]; then
     echo "== The whole program for ARM64"
     # Qt's build tools (moc, uic, rcc) are the machine's own; the libraries are the sysroot's.
-    cmake -S "$ROOT" -B "$OUT/full" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DORBITVIEW_CROSS_ROOTS="$roots" \
-        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-        -DCMAKE_EXE_LINKER_FLAGS="-Wl,-rpath-link,$sysroot/usr/lib/aarch64-linux-gnu:$sysroot/lib/aarch64-linux-gnu" \
-        >/dev/null
+    configure "$OUT/full" --preset cross-arm64-program -DORBITVIEW_CROSS_ROOTS="$roots" >/dev/null
     nice cmake --build "$OUT/full" --parallel "$(nproc)" --target orbitview
     file "$OUT/full/app/orbitview" | sed "s|$OUT/||"
 
@@ -127,7 +115,7 @@ LAUNCHER
     chmod +x "$OUT/full/orbitview-under-qemu"
 
     echo "== The ARM64 program under qemu against the x86-64 one, on the X display"
-    configure_and_build "$BUILD_DIR" --target cross_program_test
+    configure_and_build "$BUILD_DIR" --preset default --target cross_program_test
     ensure_display
     (cd "$OUT/full" && ORBITVIEW_OTHER_PROGRAM="$OUT/full/orbitview-under-qemu" \
         "$BUILD_DIR/app/tests/cross_program_test")

@@ -8,11 +8,12 @@
 # ARCH: arm64 armhf i386 ppc64el riscv64 s390x (default: all of them). CTEST_ARGS default to
 # -L unit. Installs what it needs with apt-get: the cross compilers, qemu-user and googletest
 # (GoogleTest's sources, built here with each cross compiler). In build-cross/ARCH/
-# (CROSS_BUILD_DIR for build-cross): gtest/ the target's GoogleTest, core/ orbit/ and its tests.
+# (CROSS_BUILD_DIR for build-cross): gtest/ the target's GoogleTest, core/ orbit/ and its tests
+# (the configure preset cross-ARCH of CMakePresets.json: the tree without the window).
 # Prints the seconds each architecture took. scripts/cross-arm64.sh builds more for ARM64:
 # render/ and the whole program, against a sysroot of Debian's arm64 packages.
 set -euo pipefail
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 OUT=${CROSS_BUILD_DIR:-$ROOT/build-cross}
 
 all=(arm64 armhf i386 ppc64el riscv64 s390x)
@@ -27,8 +28,8 @@ done
 [ ${#arches[@]} -eq 0 ] && arches=("${all[@]}")
 [ $# -eq 0 ] && set -- -L unit
 # The comparison of the portable arithmetic with the x87 unit (i386 only) on a twentieth of its
-# random operands, as in the sanitizer pass; its built edge cases always run in full. Measured
-# under qemu-i386 on the CI machine: 168 s of test time so, about 56 minutes in full.
+# random operands, as in the sanitizer pass; its built edge cases always run in full (the time
+# it takes under qemu: docs/testing.md, "Cross builds").
 export ORBITVIEW_ARITH_DIVISOR=${ORBITVIEW_ARITH_DIVISOR:-20}
 
 triple() {
@@ -43,18 +44,11 @@ triple() {
     esac
 }
 
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-missing=()
-for pkg in qemu-user googletest $(for a in "${arches[@]}"; do echo "g++-$(triple "$a")"; done); do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+compilers=()
+for arch in "${arches[@]}"; do
+    compilers+=("g++-$(triple "$arch")")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "== Installing ${missing[*]}"
-    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
-        --no-install-recommends "${missing[@]}"
-fi
+install_packages qemu-user googletest "${compilers[@]}"
 
 summary=()
 failed=()
@@ -72,8 +66,9 @@ for arch in "${arches[@]}"; do
         cmake --install "$dir/gtest/build" >/dev/null
     fi
     echo "== $arch: orbit/ and its tests"
-    cmake -S "$ROOT/cmake/cross" -B "$dir/core" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DORBITVIEW_CROSS_ROOTS="$dir/gtest/install" -DORBITVIEW_CROSS_RENDER=OFF >/dev/null
+    # orbit/ alone for arm64 too: its render/ needs the sysroot of scripts/cross-arm64.sh.
+    configure "$dir/core" --preset "cross-$arch" -DORBITVIEW_CROSS_ROOTS="$dir/gtest/install" \
+        -DORBITVIEW_RENDER=OFF >/dev/null
     nice cmake --build "$dir/core" --parallel "$(nproc)"
     file "$dir/core/orbit/orbit_tests" | sed "s|$OUT/||"
     echo "== $arch: the tests under qemu: ctest $*"

@@ -1,11 +1,11 @@
 // The main window's layout as its stored description gives it (app/Unit1.dfm, read by
-// app/form_text), for tests and tools that check the window against it or send input to its
+// form/form_text), for tests and tools that check the window against it or send input to its
 // controls from another process.
 #pragma once
 
 #include <string_view>
 
-#include "app/form_text.h"
+#include "form/form_text.h"
 
 // The stored description of the main window.
 const FormObject& StoredMainForm();

@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "app/form_text.h"
 #include "app/platform/fonts.h"
 #include "app/tests/fake_render.h"
 #include "app/tests/gui_test_support.h"
+#include "form/form_text.h"
 
 namespace {
 

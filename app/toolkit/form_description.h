@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/form_text.h"
+#include "form/form_text.h"
 
 class TForm;
 

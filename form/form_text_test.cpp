@@ -1,4 +1,4 @@
-#include "app/form_text.h"
+#include "form/form_text.h"
 
 #include <gtest/gtest.h>
 
