@@ -16,9 +16,9 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-spec = importlib.util.spec_from_file_location("bench", ROOT / "scripts/bench.py")
-bench = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(bench)
+found = importlib.util.spec_from_file_location("bench", ROOT / "scripts/bench.py")
+bench = importlib.util.module_from_spec(found)
+found.loader.exec_module(bench)
 
 
 def launch(pid, end="closed", exit=0, signal=0):
