@@ -274,7 +274,8 @@ private:
 // buffer opaque black there, the view's own clearing colour, so that the smoothed edge is the
 // frame beside the view blended with black. A fresh buffer comes with a paint of the whole
 // window (its first one, a resize, a change of scale): it is filled in the top-level widget's
-// paint, after which Qt carries it over into every buffer that takes its place.
+// paint where it is not black already, after which Qt carries it over into every buffer that
+// takes its place.
 class OpaqueUnderOwnDrawnChildren : public QObject {
 public:
     explicit OpaqueUnderOwnDrawnChildren(QWidget* topLevel)
@@ -304,11 +305,24 @@ private:
                       QPoint(qRound((logical.right() + 1) * ratio) - 1,
                              qRound((logical.bottom() + 1) * ratio) - 1)) &
                 bounds;
+            if (rect.isEmpty() || FilledAlready(*image, rect)) continue;
+            // Written in place: scanLine() would detach the image from the buffer it wraps
+            // wherever anything else holds it.
             for (int y = rect.top(); y <= rect.bottom(); ++y) {
-                auto* line = reinterpret_cast<QRgb*>(image->scanLine(y));
+                auto* line = reinterpret_cast<QRgb*>(const_cast<uchar*>(image->constScanLine(y)));
                 std::fill(line + rect.left(), line + rect.right() + 1, qRgba(0, 0, 0, 255));
             }
         }
+    }
+
+    // A buffer that Qt carried the fill into is black at the rectangle's corners; a fresh one
+    // is transparent there. The labels' paints at every tick then cost four reads.
+    static bool FilledAlready(const QImage& image, const QRect& rect) {
+        const QRgb black = qRgba(0, 0, 0, 255);
+        for (const QPoint& p :
+             {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()})
+            if (image.pixel(p) != black) return false;
+        return true;
     }
 
     QWidget* topLevel_;
