@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QThread>
-
 #include "app/tests/gui_test_support.h"
 
 int main(int argc, char** argv) {

@@ -20,10 +20,8 @@
 #include <wayland-client.h>
 
 #include "app/Unit1.h"
-#include "app/platform/floating_point.h"
 #include "app/tests/gui_test_support.h"
 #include "app/tests/sway.h"
-#include "app/toolkit/application.h"
 
 namespace {
 
