@@ -265,6 +265,7 @@ private:
     QWidget* topLevel_;
 };
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
 // The window's own surface holds nothing where a child draws on a surface of its own (the view):
 // the widgets are not painted there and a fresh buffer is transparent, which the child's
 // surface above covers exactly at a whole scale. Where the compositor shrinks or magnifies the
@@ -327,6 +328,7 @@ private:
 
     QWidget* topLevel_;
 };
+#endif
 
 }  // namespace
 
@@ -371,7 +373,11 @@ void FollowOutputScale(QWidget* widget, const std::function<void()>& changed) {
         !topLevel->property("orbitviewGuardsBufferScale").toBool()) {
         topLevel->setProperty("orbitviewGuardsBufferScale", true);
         new BufferScaleGuard(topLevel);
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+        // Qt 6.8 draws fractional scales itself; there the fill kept a paint after a change of
+        // scale from coming under sway (2 of 10 runs of the sway test).
         new OpaqueUnderOwnDrawnChildren(topLevel);
+#endif
     }
 #ifdef ORBITVIEW_QT_WAYLAND_CLIENT_PRIVATE
     for (QWindow* window : {widget->windowHandle(), widget->window()->windowHandle()}) {
