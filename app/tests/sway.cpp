@@ -17,7 +17,8 @@
 #include "testsupport/child.h"
 #include "testsupport/poll.h"
 
-Sway::Sway() {
+Sway::Sway(int outputWidth, int outputHeight)
+    : outputWidth_(outputWidth), outputHeight_(outputHeight) {
     if (std::system("command -v sway swaymsg grim > /dev/null") != 0) {
         whyNot_ = "sway, swaymsg or grim is not installed (scripts/packages.txt)";
         return;
@@ -38,8 +39,9 @@ Sway::Sway() {
         gid = nobody->pw_gid;
     }
     const std::string config = runtimeDir_ + "/config";
-    std::ofstream(config)
-        << "output HEADLESS-1 resolution 800x600\ndefault_border none\nxwayland disable\n";
+    std::ofstream(config) << "output HEADLESS-1 resolution " << outputWidth_ << "x" << outputHeight_
+                          << "\ndefault_border none\ndefault_floating_border none\n"
+                             "xwayland disable\n";
     chmod(config.c_str(), 0644);
     const pid_t self = getpid();
     pid_ = fork();
@@ -81,10 +83,17 @@ Sway::~Sway() {
 
 std::string Sway::Socket() const { return std::filesystem::path(socket_).filename(); }
 
+bool Sway::Message(const std::string& command) const {
+    return std::system(("swaymsg -q -s " + ipc_ + " '" + command + "'").c_str()) == 0;
+}
+
 bool Sway::SetScale(int scale) const {
-    return std::system(
-               ("swaymsg -q -s " + ipc_ + " output HEADLESS-1 scale " + std::to_string(scale))
-                   .c_str()) == 0;
+    return Message("output HEADLESS-1 scale " + std::to_string(scale));
+}
+
+bool Sway::ResizeWindowOf(pid_t pid, int width, int height) const {
+    return Message("[pid=" + std::to_string(pid) + "] floating enable, resize set " +
+                   std::to_string(width) + " " + std::to_string(height));
 }
 
 QImage Sway::Grab() const {

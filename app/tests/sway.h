@@ -1,6 +1,6 @@
-// A real Wayland compositor for tests: sway, headless, with one output of 800 x 600 and windows
-// without borders, which changes an output's scale while its clients run (swaymsg) and whose
-// output grim reads.
+// A real Wayland compositor for tests: sway, headless, with one output (800 x 600 unless asked
+// otherwise) and windows without borders, which changes an output's scale and a window's size
+// while its clients run (swaymsg) and whose output grim reads.
 #pragma once
 
 #include <sys/types.h>
@@ -12,7 +12,7 @@
 // sway refuses to run as root: run by root, it runs as the unprivileged user "nobody".
 class Sway {
 public:
-    Sway();
+    explicit Sway(int outputWidth = 800, int outputHeight = 600);
     ~Sway();
     Sway(const Sway&) = delete;
     Sway& operator=(const Sway&) = delete;
@@ -24,12 +24,16 @@ public:
 
     // The output's scale set, as a user sets it while the program runs.
     bool SetScale(int scale) const;
+    // The program's window made floating at that size, as a user or a tiling layout makes it.
+    bool ResizeWindowOf(pid_t pid, int width, int height) const;
     // What the output shows, in its device pixels.
     QImage Grab() const;
 
 private:
     std::string Find(const std::string& pattern) const;
+    bool Message(const std::string& command) const;
 
+    int outputWidth_, outputHeight_;
     bool started_ = false;
     pid_t pid_ = -1;
     std::string whyNot_, runtimeDir_, socket_, ipc_;

@@ -73,6 +73,52 @@ TEST(WaylandProgram, UnderSwayTheViewFollowsARunTimeChangeOfTheOutputScale) {
     }
 }
 
+// A tiling layout or a user makes a window any size. At a height of 185 or less the view has no
+// pixels (the status strip and the control panel take 185) and Qt takes the view's surface away;
+// at 1 x 1 the view has no width either. Through each size the program goes on without a
+// protocol error, and back at the stored size it draws the whole view again.
+TEST(WaylandProgram, UnderSwayTheProgramLivesThroughEverySizeOfItsWindow) {
+    Sway sway(1000, 800);
+    if (!sway.Started()) GTEST_SKIP() << sway.WhyNot();
+    ProgramUnderTest program(
+        ORBITVIEW_PATH, {"WAYLAND_DISPLAY=" + sway.Socket(), "XDG_RUNTIME_DIR=" + sway.RuntimeDir(),
+                         "DISPLAY", "QT_QPA_PLATFORM"});
+    const FormObject& form = StoredMainForm();
+    const QSize stored(static_cast<int>(form.Integer("ClientWidth")),
+                       static_cast<int>(form.Integer("ClientHeight")));
+    const FormObject& panel = StoredObject(form, "Panel1");
+    const QSize view(static_cast<int>(panel.Integer("Width")),
+                     static_cast<int>(panel.Integer("Height")));
+    // The whole view, drawn at its size, somewhere on the output.
+    const auto viewShown = [&] {
+        const QImage shown = ViewOn(sway.Grab());
+        return shown.size() == view && CentredAndRound(shown) && BlackToTheCorners(shown);
+    };
+    const QSize sizes[] = {stored, {657, 186}, {657, 185}, {657, 150}, {657, 100},
+                           {1, 1}, {300, 1},   {657, 186}, {300, 300}, stored};
+    bool first = true;
+    for (const QSize size : sizes) {
+        SCOPED_TRACE("window " + std::to_string(size.width()) + "x" +
+                     std::to_string(size.height()));
+        // Until the window is mapped, no window matches the command.
+        ASSERT_TRUE(Poll(first ? 30000 : 0, [&] {
+            return sway.ResizeWindowOf(program.Pid(), size.width(), size.height());
+        })) << program.Stderr();
+        if (size == stored) {
+            ASSERT_TRUE(Poll(20000, viewShown) || !program.Running()) << program.Stderr();
+            first = false;
+        } else {
+            // The configure taken in and frames drawn after it: the frame timer wakes the
+            // program every few milliseconds.
+            const long woken = program.MainThreadWakeups();
+            Poll(20000,
+                 [&] { return !program.Running() || program.MainThreadWakeups() > woken + 30; });
+        }
+        ASSERT_TRUE(program.Running()) << program.Stderr();
+    }
+    EXPECT_EQ(program.Stderr().find("error"), std::string::npos) << program.Stderr();
+}
+
 TEST(WaylandProgram, AWaylandSessionWithoutAnXDisplayGetsANativeClientThatDraws) {
     // The program opens on the second of two outputs where there is a first one.
     const struct {
