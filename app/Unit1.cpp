@@ -60,22 +60,32 @@ void TForm1::FormCreate(QObject* Sender) {
     }
     SceneState.RenderContext =
         StartRendering(SceneState.PanelDC, [this, Sender] { Panel1Resize(Sender); });
+    FollowNativeSurface(
+        Panel1, [this] { LetGoOfTheViewsSurface(); }, [this] { DrawOnTheViewsNewSurface(); });
     WatchForAStaleScale(this, [this] { RemakeAtTheOutputsScale(); });
 }
 
-void TForm1::RemakeAtTheOutputsScale() {
-    // The view's surface goes with the native windows: what was made on it goes first.
+void TForm1::LetGoOfTheViewsSurface() {
     DetachWaylandSurface(SceneState.PanelDC);
     StopFollowingOutputScale(Panel1);
-    RemakeNativeWindow();
-    Panel1->Handle();  // the panel's new native window, watched as the old one was
+}
+
+void TForm1::DrawOnTheViewsNewSurface() {
     const WaylandSurface wayland = WaylandSurfaceOf(Panel1);
-    if (wayland.surface == nullptr) return;
+    if (wayland.surface == nullptr || SceneState.PanelDC == nullptr) return;
     FollowTheViewsScale(Panel1);
     const WaylandViewBuffers buffers = ViewBuffersOf(Panel1);
     if (AttachWaylandSurface(SceneState.PanelDC, SceneState.RenderContext, wayland.surface,
                              buffers.width, buffers.height, buffers.scale))
         ApplyViewport(buffers.width, buffers.height);
+}
+
+void TForm1::RemakeAtTheOutputsScale() {
+    // The view's surface goes with the native windows: what was made on it goes first.
+    LetGoOfTheViewsSurface();
+    RemakeNativeWindow();
+    Panel1->Handle();  // the panel's new native window, watched as the old one was
+    DrawOnTheViewsNewSurface();
 }
 
 void TForm1::FormClose(QObject*, TCloseAction&) {
@@ -130,7 +140,10 @@ HOLD_BUTTON(Button12, LightZoomInHeld)
 
 #undef HOLD_BUTTON
 
-void TForm1::Timer1Timer(QObject*) { Draw(); }
+// A view without a surface or without pixels (a window too short for it) draws nothing.
+void TForm1::Timer1Timer(QObject*) {
+    if (CanDraw(SceneState.PanelDC)) Draw();
+}
 
 void TForm1::Timer2Timer(QObject*) {
     StepTick(

@@ -72,6 +72,10 @@ public:
     // The window's native windows made anew where the toolkit goes on drawing them at another
     // scale than their output's; the view goes on drawing on its new surface.
     void RemakeAtTheOutputsScale();
+    // The view's own surface, where the toolkit takes it away while the view lives: what was
+    // made on it given back before it goes, and made on the new one when it comes.
+    void LetGoOfTheViewsSurface();
+    void DrawOnTheViewsNewSurface();
 
 public slots:
     void FormCreate(QObject* Sender);

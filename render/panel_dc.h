@@ -19,6 +19,8 @@ struct PanelDeviceContext {
     wl_surface* wlSurface = nullptr;
     wl_egl_window* wlWindow = nullptr;
     int width = 0, height = 0;
+    // Set while the window has no width or no height, which no buffer can take.
+    bool empty = false;
     // Wayland: the device pixels per pixel of the surface that buffers of that size are drawn
     // at.
     int scale = 1;

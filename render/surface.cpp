@@ -163,6 +163,8 @@ void DeleteRenderContext(PanelDCHandle dc, RenderContextHandle rc) {
     if (HasEgl(dc) && rc != nullptr) eglDestroyContext(dc->eglDisplay, static_cast<EGLContext>(rc));
 }
 
+bool CanDraw(PanelDCHandle dc) { return HasEgl(dc) && dc->surface != EGL_NO_SURFACE && !dc->empty; }
+
 void SwapBuffers(PanelDCHandle dc) {
     if (!HasEgl(dc) || dc->surface == EGL_NO_SURFACE) return;
     if (dc->OnWayland()) ScaleWaylandBuffer(*dc);

@@ -27,7 +27,7 @@ void ReleaseDC(PanelDCHandle dc);
 void DetachWaylandSurface(PanelDCHandle dc);
 // Wayland: the panel's new wl_surface takes the old one's place, its buffers width x height
 // device pixels at that scale, with the config of the set-up, and rc is made current on it;
-// false where it cannot be drawn on.
+// false where it cannot be drawn on. True at once where the DC draws on that surface already.
 bool AttachWaylandSurface(PanelDCHandle dc, RenderContextHandle rc, void* wlSurface, int width,
                           int height, int scale);
 
@@ -46,3 +46,6 @@ void MakeCurrent(PanelDCHandle dc, RenderContextHandle rc);
 void DeleteRenderContext(PanelDCHandle dc, RenderContextHandle rc);
 // Shows the back buffer; does nothing without a surface.
 void SwapBuffers(PanelDCHandle dc);
+// Whether a frame drawn now would be shown: the DC has a window surface (none between a
+// DetachWaylandSurface and the AttachWaylandSurface that follows it) and its window has pixels.
+bool CanDraw(PanelDCHandle dc);

@@ -91,7 +91,9 @@ PanelDCHandle GetWaylandDC(void* wlDisplay, void* wlSurface, int width, int heig
 }
 
 void ResizeDC(PanelDCHandle dc, int width, int height, int scale) {
-    if (dc == nullptr || width <= 0 || height <= 0) return;  // no buffer has no size
+    if (dc == nullptr) return;
+    dc->empty = width <= 0 || height <= 0;
+    if (dc->empty) return;  // no buffer has no size
     const int heldWidth = dc->width, heldHeight = dc->height;
     dc->width = width;
     dc->height = height;
@@ -128,6 +130,7 @@ bool AttachWaylandSurface(PanelDCHandle dc, RenderContextHandle rc, void* wlSurf
                           int height, int scale) {
     if (dc == nullptr || !dc->OnWayland() || dc->config == nullptr || wlSurface == nullptr)
         return false;
+    if (dc->wlSurface == wlSurface && dc->surface != EGL_NO_SURFACE) return true;  // on it already
     DetachWaylandSurface(dc);  // where the old one was not given back yet
     dc->wlSurface = static_cast<wl_surface*>(wlSurface);
     dc->width = width;

@@ -15,6 +15,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPaintDevice>
+#include <QPlatformSurfaceEvent>
+#include <QPointer>
 #include <QRegion>
 #include <QScreen>
 #include <QTimer>
@@ -400,6 +402,62 @@ void FollowOutputScale(QWidget* widget, const std::function<void()>& changed) {
 }
 
 void StopFollowingOutputScale(QWidget* widget) { delete FractionalView::Of(widget); }
+
+namespace {
+
+// Watches a widget's native window, and the next one when Qt makes the window anew (the widget
+// gets WinIdChange then), for the moments that Qt's wayland platform destroys or makes the
+// window's wl_surface. QWindow tells of a hide (visibleChanged) before its platform window hides,
+// and of its destruction (SurfaceAboutToBeDestroyed) before that.
+class NativeSurfaceWatch : public QObject {
+public:
+    NativeSurfaceWatch(QWidget* widget, std::function<void()> gone, std::function<void()> came)
+        : QObject(widget), widget_(widget), gone_(std::move(gone)), came_(std::move(came)) {
+        widget->installEventFilter(this);
+        Watch(widget->windowHandle());
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ && event->type() == QEvent::WinIdChange) {
+            Watch(widget_->windowHandle());
+            if (window_ != nullptr) CameLater();
+        } else if (watched == window_ && event->type() == QEvent::PlatformSurface &&
+                   static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                       QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+            gone_();
+        }
+        return false;
+    }
+
+private:
+    void Watch(QWindow* window) {
+        if (window == window_) return;
+        if (window_ != nullptr) {
+            window_->removeEventFilter(this);
+            window_->disconnect(this);
+        }
+        window_ = window;
+        if (window == nullptr) return;
+        window->installEventFilter(this);
+        QObject::connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (visible)
+                CameLater();  // Qt makes the new surface after it has told of the show
+            else
+                gone_();
+        });
+    }
+    void CameLater() { QMetaObject::invokeMethod(this, came_, Qt::QueuedConnection); }
+
+    QWidget* widget_;
+    QPointer<QWindow> window_;
+    std::function<void()> gone_, came_;
+};
+
+}  // namespace
+
+void FollowNativeSurface(QWidget* widget, std::function<void()> gone, std::function<void()> came) {
+    if (OnWayland()) new NativeSurfaceWatch(widget, std::move(gone), std::move(came));
+}
 
 void WatchForAStaleScale(QWidget* window, const std::function<void()>& stale) {
     if (!OnWayland()) return;

@@ -52,6 +52,16 @@ void FollowOutputScale(QWidget* widget, const std::function<void()>& changed);
 // Gives back what FollowOutputScale made on the widget's own surface, before that surface goes.
 void StopFollowingOutputScale(QWidget* widget);
 
+// On Qt's wayland platform, where Qt takes a widget's own wl_surface away while the widget lives:
+// Qt destroys it when it hides the widget's native window (at a width or height of 0, which a
+// tiling layout or a short window gives the view) and when it destroys that window (a window
+// made anew, the program's end), and makes a new one when it shows or makes the window again.
+// gone runs right before the surface goes, while it is still there, so that what was made on it
+// can go first; came runs, from the event loop, once the widget may have a new one (it may run
+// when nothing changed, and is to look). Nothing on other platforms, where a hidden native
+// window keeps its surface.
+void FollowNativeSurface(QWidget* widget, std::function<void()> gone, std::function<void()> came);
+
 // On Qt's wayland platform before Qt 6.5, calls stale whenever the output under the top-level
 // window has come to another scale than the one that Qt draws the window at, once Qt has taken
 // in the compositor's news of it. Qt 6.4 takes a window's scale when it makes the window's

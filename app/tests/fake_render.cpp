@@ -66,6 +66,7 @@ void MakeCurrent(PanelDCHandle, RenderContextHandle rc) {
 }
 void DeleteRenderContext(PanelDCHandle, RenderContextHandle) { Log("DeleteRenderContext"); }
 void SwapBuffers(PanelDCHandle) {}
+bool CanDraw(PanelDCHandle) { return true; }
 void SetClearColor() { Log("SetClearColor"); }
 void EnableFrameCapabilities() { Log("EnableFrameCapabilities"); }
 

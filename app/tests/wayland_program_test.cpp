@@ -89,24 +89,27 @@ TEST(WaylandProgram, UnderSwayTheProgramLivesThroughEverySizeOfItsWindow) {
     const FormObject& panel = StoredObject(form, "Panel1");
     const QSize view(static_cast<int>(panel.Integer("Width")),
                      static_cast<int>(panel.Integer("Height")));
-    // The whole view, drawn at its size, somewhere on the output.
-    const auto viewShown = [&] {
-        const QImage shown = ViewOn(sway.Grab());
-        return shown.size() == view && CentredAndRound(shown) && BlackToTheCorners(shown);
+    // The whole view, drawn at that size, somewhere on the output.
+    QImage output;
+    const auto viewShown = [&](QSize expected) {
+        output = sway.Grab();
+        const QImage shown = ViewOn(output);
+        return shown.size() == expected && CentredAndRound(shown) && BlackToTheCorners(shown);
     };
+    // First the window as sway tiles it, filling the output: the program is up.
+    ASSERT_TRUE(Poll(30000, [&] { return viewShown({1000, 800 - 185}); })) << program.Stderr();
     const QSize sizes[] = {stored, {657, 186}, {657, 185}, {657, 150}, {657, 100},
                            {1, 1}, {300, 1},   {657, 186}, {300, 300}, stored};
-    bool first = true;
     for (const QSize size : sizes) {
         SCOPED_TRACE("window " + std::to_string(size.width()) + "x" +
                      std::to_string(size.height()));
-        // Until the window is mapped, no window matches the command.
-        ASSERT_TRUE(Poll(first ? 30000 : 0, [&] {
-            return sway.ResizeWindowOf(program.Pid(), size.width(), size.height());
-        })) << program.Stderr();
+        ASSERT_TRUE(sway.ResizeWindowOf(program.Pid(), size.width(), size.height()));
         if (size == stored) {
-            ASSERT_TRUE(Poll(20000, viewShown) || !program.Running()) << program.Stderr();
-            first = false;
+            if (!Poll(20000, [&] { return viewShown(view); }) && program.Running()) {
+                const QImage shown = ViewOn(output);
+                FAIL() << "the view on the output is " << shown.width() << "x" << shown.height()
+                       << ": " << CentredAndRound(shown).message() << program.Stderr();
+            }
         } else {
             // The configure taken in and frames drawn after it: the frame timer wakes the
             // program every few milliseconds.
