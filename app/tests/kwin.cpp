@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -59,4 +60,23 @@ bool KWin::SetScale(double scale) {
     scaleText << scale;
     // kscreen-doctor ends once kwin has applied the configuration.
     return RunClient({"kscreen-doctor", "output.X11-0.scale." + scaleText.str()});
+}
+
+bool KWin::ResizeWindows(QSize frame) {
+    const std::string name = "resize" + std::to_string(++scripts_);
+    const std::string script = dir_ + "/" + name + ".js";
+    // kwin 6 lists its windows with windowList(), kwin 5.27 with clientList().
+    std::ofstream(script) << "const windows = workspace.windowList ? workspace.windowList()"
+                             " : workspace.clientList();\n"
+                             "for (const w of windows) {\n"
+                             "    if (!w.normalWindow) continue;\n"
+                             "    const g = w.frameGeometry;\n"
+                             "    w.frameGeometry = {x: g.x, y: g.y, width: "
+                          << frame.width() << ", height: " << frame.height() << "};\n}\n";
+    const std::vector<std::string> scripting = {"gdbus",        "call", "--session",  "-d",
+                                                "org.kde.KWin", "-o",   "/Scripting", "-m"};
+    std::vector<std::string> load = scripting, start = scripting;
+    load.insert(load.end(), {"org.kde.kwin.Scripting.loadScript", script, name});
+    start.emplace_back("org.kde.kwin.Scripting.start");
+    return RunClient(load) && RunClient(start);
 }

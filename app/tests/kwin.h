@@ -18,7 +18,11 @@ public:
     // Gives the output another scale while kwin runs, through its output management
     // (kscreen-doctor), as a user's display settings do; false where that failed.
     bool SetScale(double scale) override;
+    // Gives every normal window that frame size, as a tiling script or a user's resize does
+    // (a KWin script, loaded and run over D-Bus); false where that failed.
+    bool ResizeWindows(QSize frame);
 
 private:
     int major_ = 0;
+    int scripts_ = 0;  // loaded so far: each needs a name of its own
 };

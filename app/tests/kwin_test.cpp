@@ -55,6 +55,45 @@ TEST(KWinScaleChange, TheWholeWindowIsDrawnAnewAtTheOutputsNewScale) {
     ExpectTheWholeWindowDrawnAnewAtEachScale(kwin, {.viewWidth = 651, .framed = false});
 }
 
+// A tiling script or a user makes the window any size. At a height of 185 or less the view has no
+// pixels and Qt takes its surface away; at 1 x 1 it has no width either. Through each size the
+// program goes on without a protocol error, and back at the stored size it draws the whole view
+// again.
+TEST(KWinWindowSize, TheProgramLivesThroughEverySizeOfItsWindow) {
+    KWin kwin(1, {1000, 900});
+    ASSERT_TRUE(kwin.Started()) << kwin.WhyNot();
+    ProgramUnderTest program(ORBITVIEW_PATH, kwin.ClientEnvironment());
+    // Under kwin 6 Qt draws a title bar of its own inside the frame: the view is a little
+    // smaller than its stored 657 x 462 there.
+    QImage view;
+    const auto viewShown = [&] {
+        view = ViewOn(kwin.Grab());
+        return view.width() > 600 && view.height() > 400 && CentredAndRound(view) &&
+               BlackToTheCorners(view);
+    };
+    ASSERT_TRUE(Poll(30000, viewShown)) << program.Stderr();
+    const QSize stored(657, 647);
+    const QSize sizes[] = {{657, 186}, {657, 185}, {657, 150}, {657, 100}, {1, 1},
+                           stored,     {1, 1},     {300, 300}, stored};
+    for (const QSize size : sizes) {
+        SCOPED_TRACE("frame " + std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        const long woken = program.MainThreadWakeups();
+        ASSERT_TRUE(kwin.ResizeWindows(size));
+        if (size == stored) {
+            EXPECT_TRUE(Poll(20000, viewShown) || !program.Running())
+                << "the view is " << view.width() << "x" << view.height() << ": "
+                << CentredAndRound(view).message();
+        } else {
+            // The configure taken in and frames drawn after it: the frame timer wakes the
+            // program every few milliseconds.
+            Poll(20000,
+                 [&] { return !program.Running() || program.MainThreadWakeups() > woken + 30; });
+        }
+        ASSERT_TRUE(program.Running()) << program.Stderr();
+    }
+    EXPECT_EQ(program.Stderr().find("error"), std::string::npos) << program.Stderr();
+}
+
 struct FractionalCase {
     const char* name;
     double scale;
