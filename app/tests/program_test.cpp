@@ -19,6 +19,7 @@
 #include "testsupport/x_display.h"
 
 // After Qt's headers: Xlib's macros (Status, None, ...) clash with names of Qt's.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -73,6 +74,41 @@ protected:
     Display* display_ = nullptr;
     unsigned long window_ = 0;
 };
+
+// The window carries the program's icon, for the desktop's task bar and window switcher: the
+// icon theme's where the program is installed, the one built in where it is not (as here). On
+// X11 that is _NET_WM_ICON, sizes of ARGB pixels, each after its width and height; the icon's
+// yellow sphere tells it from another.
+TEST_F(ShownProgram, TheWindowCarriesTheProgramsIcon) {
+    const Atom icon = XInternAtom(display_, "_NET_WM_ICON", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_TRUE(Poll(10000, [&] {
+        if (data != nullptr) XFree(data);
+        data = nullptr;
+        return XGetWindowProperty(display_, window_, icon, 0, 1L << 22, False, XA_CARDINAL, &type,
+                                  &format, &count, &after, &data) == Success &&
+               count > 2;
+    })) << "the window has no icon";
+    // Xlib gives format 32 as longs.
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    std::vector<int> sizes;
+    int yellow = 0;
+    for (unsigned long i = 0; i + 2 <= count;) {
+        const unsigned long width = values[i], height = values[i + 1];
+        i += 2;
+        if (width == 0 || height == 0 || width * height > count - i) break;
+        sizes.push_back(static_cast<int>(width));
+        for (unsigned long p = 0; p < width * height; ++p)
+            if (IsYellow(static_cast<QRgb>(values[i + p]))) ++yellow;
+        i += width * height;
+    }
+    XFree(data);
+    EXPECT_NE(std::find(sizes.begin(), sizes.end(), 48), sizes.end()) << "no 48 x 48 icon";
+    EXPECT_GT(yellow, 0) << "not the program's icon";
+}
 
 // The program's own start of the GL driver hands the view a context that has drawn already:
 // the first frames on the screen are the scene at the view's size and aspect, as every later

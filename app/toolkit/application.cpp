@@ -2,6 +2,9 @@
 
 #include <QAccessible>
 #include <QEvent>
+#include <QIcon>
+#include <QSize>
+#include <QString>
 
 #include "app/platform/decimal_separator.h"
 #include "app/platform/fonts.h"
@@ -50,8 +53,15 @@ void TApplication::Initialize(const char* programPath,
     // new thread waits for any library that another thread is loading at that moment.
     QAccessible::isActive();
     SubstituteMissingFonts();
-    // The desktop entry that describes the program, for desktops that match windows to entries.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.orbitview.OrbitView"));
+    // The desktop entry that describes the program, for desktops that match windows to entries
+    // (on Wayland, the windows' app id), and the windows' icon: the icon theme's of the same
+    // name where the program is installed, the sizes built into the program otherwise.
+    const QString id = QStringLiteral("org.orbitview.OrbitView");
+    QGuiApplication::setDesktopFileName(id);
+    QIcon builtIn;
+    for (const int size : {16, 32, 48, 64, 128})
+        builtIn.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(QIcon::fromTheme(id, builtIn));
     QApplication::setQuitOnLastWindowClosed(false);
     ReadDecimalSeparator();
     qApp->installEventFilter(this);
