@@ -21,8 +21,9 @@ namespace {
 
 TEST(MutterScaleChange, TheWholeWindowIsDrawnAnewAtTheMonitorsNewScale) {
     // At scale 2 the monitor of 1500 x 1400 device pixels still holds the whole window and
-    // the title bar that Qt draws for it (mutter then maximises a window made anew, as it does
-    // any new window nearly as large as the monitor).
+    // the title bar that Qt draws for it. mutter takes a window made anew for a new one, and
+    // maximises a new window nearly as large as its monitor: the window must come back as it
+    // was.
     Mutter mutter(1, {1500, 1400});
     ASSERT_TRUE(mutter.Started()) << mutter.WhyNot();
     ExpectTheWholeWindowDrawnAnewAtEachScale(mutter, {.viewWidth = 657, .framed = true});

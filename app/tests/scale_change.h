@@ -1,9 +1,10 @@
 // The program under a nested compositor (kwin, mutter) through a change of its output's scale
-// from 1 to 2 while it runs, read off the outer screen after each: the view at its new size,
-// centred and round, black to its corners, and the control panel below it drawn at the new
+// from 1 to 2 and back while it runs, read off the outer screen after each: the view at its new
+// size, centred and round, black to its corners, and the control panel below it drawn at the new
 // device pixels, not the picture of the old scale magnified (a grid of 2 x 2 blocks of one
 // colour); where asked, the window's frame beside the view's sides, nothing of what lies under
-// the window.
+// the window. The window keeps its size through the change (the view as many logical pixels at
+// each scale: not maximised by the compositor, which may take a window made anew for a new one).
 #pragma once
 
 #include <QImage>
@@ -62,9 +63,11 @@ struct ScaleChangeChecks {
 inline void ExpectTheWholeWindowDrawnAnewAtEachScale(NestedCompositor& compositor,
                                                      const ScaleChangeChecks& checks) {
     ProgramUnderTest program(ORBITVIEW_PATH, compositor.ClientEnvironment());
-    for (int scale : {1, 2}) {
+    QSize logical;  // the view's size at the start, at scale 1
+    bool first = true;
+    for (int scale : {1, 2, 1}) {
         SCOPED_TRACE("output scale " + std::to_string(scale));
-        if (scale != 1) {
+        if (!first) {
             ASSERT_TRUE(compositor.SetScale(scale)) << compositor.Log();
         }
         QImage output, view;
@@ -79,17 +82,22 @@ inline void ExpectTheWholeWindowDrawnAnewAtEachScale(NestedCompositor& composito
             const QRect panel =
                 QRect(place.left(), place.bottom() + 1, place.width(), 100 * scale) & output.rect();
             fewest = FewestBlocksOfTwoColours(output, panel);
-            return view.width() >= checks.viewWidth * scale && CentredAndRound(view) &&
+            return view.width() >= checks.viewWidth * scale &&
+                   (first || place.size() == logical * scale) && CentredAndRound(view) &&
                    BlackToTheCorners(view) &&
                    (!checks.framed || FramedAlongItsSides(output, place)) &&
                    (scale == 1 || fewest > 100);
         });
-        ASSERT_TRUE(drawn) << "the view is " << view.width() << "x" << view.height() << ": "
-                           << CentredAndRound(view).message() << "; "
+        ASSERT_TRUE(drawn) << "the view is " << view.width() << "x" << view.height()
+                           << " (at the start: " << logical.width() << "x" << logical.height()
+                           << "; the window keeps its size): " << CentredAndRound(view).message()
+                           << "; "
                            << (checks.framed ? FramedAlongItsSides(output, place).message() : "")
                            << "; the control panel has " << fewest
                            << " blocks of two colours at its sparsest grid; the program said: "
                            << program.Stderr();
+        if (first) logical = place.size();
+        first = false;
         EXPECT_TRUE(program.Running()) << program.Stderr();
     }
 }

@@ -1,9 +1,13 @@
 #include "app/toolkit/form.h"
 
 #include <QCloseEvent>
+#include <QEvent>
+#include <QObject>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QSize>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -98,13 +102,61 @@ void TForm::ArrangeTabOrder() {
     firstTabStop_ = chain.empty() ? nullptr : chain.front();
 }
 
+namespace {
+
+// Gives a window back the size hints it had, once the compositor has shown its first paint: the
+// window asks for an update after that paint, which Qt delivers when the compositor says that the
+// frame is shown (on Wayland, the frame callback of the paint's commit).
+class SizeHintsOnceShown : public QObject {
+public:
+    SizeHintsOnceShown(QWidget* window, QSize minimum, QSize maximum)
+        : QObject(window), window_(window), minimum_(minimum), maximum_(maximum) {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Paint && !painted_) {
+            painted_ = true;
+            QWindow* handle = window_->windowHandle();
+            handle->installEventFilter(this);
+            // After the paint has gone out.
+            QMetaObject::invokeMethod(handle, &QWindow::requestUpdate, Qt::QueuedConnection);
+        } else if (watched != window_ && event->type() == QEvent::UpdateRequest) {
+            window_->setMinimumSize(minimum_);
+            window_->setMaximumSize(maximum_);
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    QSize minimum_, maximum_;
+    bool painted_ = false;
+};
+
+}  // namespace
+
 void TForm::RemakeNativeWindow() {
     if (!isVisible()) return;
     const QRect placed = geometry();
+    // The compositor takes the window made anew for a new window, and may place it as one:
+    // mutter maximises a new window nearly as large as its monitor. A window that is neither
+    // maximised nor full screen keeps its size as its only one until the compositor has shown
+    // it, having placed it (mutter places a window when it first shows it, some time after the
+    // window's first paint). A maximised one stays so: Qt makes the new native window in the
+    // state of the widget.
+    const bool normal = (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) == 0;
+    const QSize minimum = minimumSize(), maximum = maximumSize();
     hide();
     destroy();
     create();
     setGeometry(placed);
+    if (normal) {
+        setFixedSize(placed.size());
+        new SizeHintsOnceShown(this, minimum, maximum);
+    }
     show();
 }
 
