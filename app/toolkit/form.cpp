@@ -1,5 +1,6 @@
 #include "app/toolkit/form.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QObject>
@@ -7,7 +8,6 @@
 #include <QShowEvent>
 #include <QSize>
 #include <QWheelEvent>
-#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -104,36 +104,64 @@ void TForm::ArrangeTabOrder() {
 
 namespace {
 
-// Gives a window back the size hints it had, once the compositor has shown its first paint: the
-// window asks for an update after that paint, which Qt delivers when the compositor says that the
-// frame is shown (on Wayland, the frame callback of the paint's commit).
-class SizeHintsOnceShown : public QObject {
+// Takes back the first change of a window's state, where the compositor maximised a window that
+// was not (mutter maximises a new window nearly as large as its monitor, some time after it has
+// first shown it), and gives the window its size again once it is back. Watching ends where the
+// first change was not that one, or at the user's first press of a mouse button or a key in the
+// window: from then on a change of state or size may be the user's.
+class StateKeeper : public QObject {
 public:
-    SizeHintsOnceShown(QWidget* window, QSize minimum, QSize maximum)
-        : QObject(window), window_(window), minimum_(minimum), maximum_(maximum) {
-        window->installEventFilter(this);
+    StateKeeper(QWidget* window, Qt::WindowStates state, QSize size)
+        : QObject(window), window_(window), state_(state), size_(size) {
+        qApp->installEventFilter(this);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && event->type() == QEvent::Paint && !painted_) {
-            painted_ = true;
-            QWindow* handle = window_->windowHandle();
-            handle->installEventFilter(this);
-            // After the paint has gone out.
-            QMetaObject::invokeMethod(handle, &QWindow::requestUpdate, Qt::QueuedConnection);
-        } else if (watched != window_ && event->type() == QEvent::UpdateRequest) {
-            window_->setMinimumSize(minimum_);
-            window_->setMaximumSize(maximum_);
-            watched->removeEventFilter(this);
-            deleteLater();
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (done_ || widget == nullptr || widget->window() != window_) return false;
+        switch (event->type()) {
+            case QEvent::WindowStateChange:
+                if (widget != window_ || undoing_ || undone_) break;
+                if ((window_->windowState() & Qt::WindowMaximized) != 0 &&
+                    (state_ & Qt::WindowMaximized) == 0) {
+                    undoing_ = true;
+                    window_->setWindowState(window_->windowState() & ~Qt::WindowMaximized);
+                    undoing_ = false;
+                    undone_ = true;
+                } else {
+                    Done();
+                }
+                break;
+            case QEvent::Resize:
+                // The maximised size still comes through, then the compositor's answer to the
+                // state taken back, a size of its own choice (mutter's is smaller than the
+                // window's): the window takes the size it had. A few times at most, so that a
+                // compositor that holds to its size cannot start a resizing match.
+                if (widget == window_ && undone_ &&
+                    (window_->windowState() & Qt::WindowMaximized) == 0 &&
+                    window_->size() != size_) {
+                    window_->resize(size_);
+                    if (++resized_ == 3) Done();
+                }
+                break;
+            case QEvent::MouseButtonPress:
+            case QEvent::KeyPress: Done(); break;
+            default: break;
         }
         return false;
     }
 
 private:
+    void Done() {
+        done_ = true;
+        deleteLater();
+    }
+
     QWidget* window_;
-    QSize minimum_, maximum_;
-    bool painted_ = false;
+    Qt::WindowStates state_;
+    QSize size_;
+    bool undoing_ = false, undone_ = false, done_ = false;
+    int resized_ = 0;
 };
 
 }  // namespace
@@ -141,22 +169,13 @@ private:
 void TForm::RemakeNativeWindow() {
     if (!isVisible()) return;
     const QRect placed = geometry();
-    // The compositor takes the window made anew for a new window, and may place it as one:
-    // mutter maximises a new window nearly as large as its monitor. A window that is neither
-    // maximised nor full screen keeps its size as its only one until the compositor has shown
-    // it, having placed it (mutter places a window when it first shows it, some time after the
-    // window's first paint). A maximised one stays so: Qt makes the new native window in the
-    // state of the widget.
-    const bool normal = (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) == 0;
-    const QSize minimum = minimumSize(), maximum = maximumSize();
+    const Qt::WindowStates state = windowState();
     hide();
     destroy();
     create();
     setGeometry(placed);
-    if (normal) {
-        setFixedSize(placed.size());
-        new SizeHintsOnceShown(this, minimum, maximum);
-    }
+    // The compositor takes the window made anew for a new window, and may place it as one.
+    new StateKeeper(this, state, placed.size());
     show();
 }
 
