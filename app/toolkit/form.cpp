@@ -113,6 +113,9 @@ class StateKeeper : public QObject {
 public:
     StateKeeper(QWidget* window, Qt::WindowStates state, QSize size)
         : QObject(window), window_(window), state_(state), size_(size) {
+        // One a window: a remake's keeper replaces the one of the remake before.
+        delete window->findChild<QObject*>(QLatin1String(Name), Qt::FindDirectChildrenOnly);
+        setObjectName(Name);
         qApp->installEventFilter(this);
     }
 
@@ -152,6 +155,7 @@ public:
     }
 
 private:
+    static constexpr char Name[] = "orbitviewStateKeeper";
     void Done() {
         done_ = true;
         deleteLater();
