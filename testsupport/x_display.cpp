@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 Display* OpenTestDisplay() {
@@ -12,6 +13,23 @@ Display* OpenTestDisplay() {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return nullptr;
+}
+
+std::string ScreenTooSmallFor(int width, int height, const std::string& what) {
+    const auto size = [](int w, int h) { return std::to_string(w) + "x" + std::to_string(h); };
+    Display* display = OpenTestDisplay();
+    if (display == nullptr)
+        return what + " needs an X screen of at least " + size(width, height) +
+               " pixels, and the display in DISPLAY cannot be opened";
+    const Screen* screen = DefaultScreenOfDisplay(display);
+    const int haveWidth = WidthOfScreen(screen), haveHeight = HeightOfScreen(screen);
+    const std::string name = DisplayString(display);
+    XCloseDisplay(display);
+    if (haveWidth >= width && haveHeight >= height) return "";
+    return what + " needs an X screen of at least " + size(width, height) +
+           " pixels; the screen of " + name + " is " + size(haveWidth, haveHeight) +
+           " (./scripts/test runs the display tests on a virtual screen of their own that is "
+           "large enough)";
 }
 
 namespace {

@@ -15,6 +15,12 @@ struct _XDisplay;
 // the connection away for the moment (EAGAIN); nullptr when it cannot be had.
 _XDisplay* OpenTestDisplay();
 
+// "" where the default screen of the display in $DISPLAY holds width x height pixels;
+// otherwise, for the failure of a test that reads them off the screen, a sentence that says
+// what needs them, that size and the screen's: "kwin's window needs an X screen of at least
+// 1600x1400 pixels; the screen of :0 is 1920x1080 ...".
+std::string ScreenTooSmallFor(int width, int height, const std::string& what);
+
 // From now on an X error on any connection of this process is passed over. The windows of
 // another process come and go while one looks at them, and a request about a window that is
 // already gone fails with an error that means only that it is gone.

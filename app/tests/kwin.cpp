@@ -7,8 +7,14 @@
 #include <sstream>
 #include <string>
 
+#include "testsupport/x_display.h"
+
 KWin::KWin(double scale, QSize logicalSize) : NestedCompositor("kwin", "wayland-kwin-test") {
     if (!Ready()) return;
+    // kwin's window on the outer screen: the output in device pixels.
+    whyNot_ = ScreenTooSmallFor(qRound(logicalSize.width() * scale),
+                                qRound(logicalSize.height() * scale), "kwin's window");
+    if (!whyNot_.empty()) return;
     if (std::system("command -v kwin_wayland > /dev/null") != 0) {
         whyNot_ = "kwin_wayland is not installed (scripts/packages.txt)";
         return;

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "testsupport/x_display.h"
+
 namespace {
 
 constexpr char Socket[] = "wayland-mutter-test";
@@ -29,6 +31,13 @@ std::vector<std::string> DisplayConfigCall(const std::string& method) {
 
 Mutter::Mutter(double scale, QSize mode) : NestedCompositor("mutter", Socket) {
     if (!Ready()) return;
+    // mutter's window on the outer screen: the monitor's mode, or its logical size where mutter
+    // shrinks what it draws at a fractional scale.
+    const bool fractional = scale != std::floor(scale);
+    whyNot_ = ScreenTooSmallFor(fractional ? qRound(mode.width() / scale) : mode.width(),
+                                fractional ? qRound(mode.height() / scale) : mode.height(),
+                                "mutter's window");
+    if (!whyNot_.empty()) return;
     if (std::system("command -v mutter gdbus > /dev/null") != 0) {
         whyNot_ = "mutter or gdbus is not installed (scripts/packages.txt)";
         return;
@@ -39,7 +48,7 @@ Mutter::Mutter(double scale, QSize mode) : NestedCompositor("mutter", Socket) {
         "MUTTER_DEBUG_NUM_DUMMY_MONITORS=1", "MUTTER_DEBUG_DUMMY_MONITOR_SCALES=" + scales.str(),
         "MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(mode.width()) + "x" +
             std::to_string(mode.height())};
-    if (scale != std::floor(scale)) {
+    if (fractional) {
         // The setting as gsettings writes it with its keyfile backend, in mutter's own
         // configuration folder.
         const std::string settings = dir_ + "/config/glib-2.0/settings";

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "app/Unit1.h"
@@ -19,6 +20,7 @@
 #include "app/tests/weston.h"
 #include "app/tests/weston_input.h"
 #include "orbit/orbit.h"
+#include "testsupport/x_display.h"
 
 namespace {
 
@@ -202,14 +204,16 @@ int main(int argc, char** argv) {
     options.scale = 2;
     options.width = OutputWidth;
     options.height = OutputHeight;
-    Weston weston(options);
-    if (!weston.Started()) {
-        fprintf(stderr, "weston did not start:\n%s\n", weston.Log().c_str());
+    const std::string tooSmall =
+        ScreenTooSmallFor(OuterScreenNeeded.width(), OuterScreenNeeded.height(),
+                          "weston's output windows side by side");
+    if (!tooSmall.empty()) {
+        fprintf(stderr, "%s\n", tooSmall.c_str());
         return 1;
     }
-    if (!weston.OuterScreen().contains(QRect(QPoint(0, 0), OuterScreenNeeded))) {
-        fprintf(stderr, "The outer screen is smaller than the %dx%d that these tests need.\n",
-                OuterScreenNeeded.width(), OuterScreenNeeded.height());
+    Weston weston(options);
+    if (!weston.Started()) {
+        fprintf(stderr, "%s\n", weston.WhyNot().c_str());
         return 1;
     }
     weston.PlaceOutputWindow(0, FirstOutputWindow);

@@ -137,7 +137,7 @@ TEST(WaylandProgram, AWaylandSessionWithoutAnXDisplayGetsANativeClientThatDraws)
         options.width = OutputSize(scale).width();
         options.height = OutputSize(scale).height();
         Weston weston(options);
-        ASSERT_TRUE(weston.Started()) << weston.Log();
+        ASSERT_TRUE(weston.Started()) << weston.WhyNot();
         ProgramUnderTest program(ORBITVIEW_PATH, {"WAYLAND_DISPLAY=" + weston.Socket(),
                                                   "XDG_RUNTIME_DIR=" + weston.RuntimeDir(),
                                                   "DISPLAY", "QT_QPA_PLATFORM"});
@@ -170,7 +170,7 @@ TEST(WaylandProgram, ThroughXWaylandACloseRequestEndsItWithStatusZero) {
     Weston::Options options;
     options.xwayland = true;
     Weston weston(options);
-    ASSERT_TRUE(weston.Started()) << weston.Log();
+    ASSERT_TRUE(weston.Started()) << weston.WhyNot();
     ScopedEnv display("DISPLAY", weston.XDisplay());  // the test looks at XWayland's windows
     ProgramUnderTest program(
         ORBITVIEW_PATH,

@@ -371,7 +371,7 @@ int main(int argc, char** argv) {
     }
     Weston weston(options);
     if (!weston.Started()) {
-        fprintf(stderr, "weston did not start:\n%s\n", weston.Log().c_str());
+        fprintf(stderr, "%s\n", weston.WhyNot().c_str());
         return 1;
     }
     compositor = &weston;

@@ -81,6 +81,10 @@ bool FadeLayerEmpty(const std::string& scene) {
 QSize OutputSize(int scale) { return scale == 1 ? QSize(1200, 960) : QSize(700, 680); }
 
 Weston::Weston(const Options& options) : options_(options), outer_(OpenTestDisplay()) {
+    // Every output's window comes up at the outer screen's top left, the first under the other.
+    whyNot_ = ScreenTooSmallFor(options.width * options.scale, options.height * options.scale,
+                                "weston's window");
+    if (!whyNot_.empty()) return;
     char dir[] = "/tmp/weston-test-XXXXXX";
     if (!mkdtemp(dir) || !outer_) return;
     runtimeDir_ = dir;  // mkdtemp makes it 0700, as XDG_RUNTIME_DIR must be
@@ -198,6 +202,11 @@ Weston::~Weston() {
         std::error_code ignored;
         std::filesystem::remove_all(runtimeDir_, ignored);
     }
+}
+
+std::string Weston::WhyNot() const {
+    if (started_) return "";
+    return whyNot_.empty() ? "weston did not start:\n" + Log() : whyNot_;
 }
 
 std::string Weston::Log() const {

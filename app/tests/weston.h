@@ -49,6 +49,8 @@ public:
     Weston& operator=(const Weston&) = delete;
 
     bool Started() const { return started_; }
+    // Why it did not start: an outer screen too small for its window, or what weston said.
+    std::string WhyNot() const;
     std::string Log() const;
     const std::string& RuntimeDir() const { return runtimeDir_; }  // for XDG_RUNTIME_DIR
     const std::string& Socket() const { return socket_; }          // for WAYLAND_DISPLAY
@@ -97,7 +99,7 @@ private:
     Options options_;
     bool started_ = false;
     pid_t pid_ = -1;
-    std::string runtimeDir_, socket_, xDisplay_, logPath_;
+    std::string runtimeDir_, socket_, xDisplay_, logPath_, whyNot_;
     struct _XDisplay* outer_ = nullptr;
     std::string output_;  // the name of the output addressed
     QPoint origin_;       // its window on the outer screen

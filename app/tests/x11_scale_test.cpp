@@ -104,11 +104,19 @@ private:
 
 XSettingsManager* settings = nullptr;
 
+// The form's sizes in the test, in logical pixels: small enough for the screen at twice the
+// scale.
+constexpr int FormWidth = 480, WiderFormWidth = 520, FormHeight = 420;
+
 class X11ScaleTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The view is read off the screen, the form at its widest at twice the scale.
+        const std::string tooSmall =
+            ScreenTooSmallFor(2 * WiderFormWidth, 2 * FormHeight, "the form at twice the scale");
+        ASSERT_TRUE(tooSmall.empty()) << tooSmall;
         form = MakeForm1();
-        form->resize(480, 420);  // small enough for the screen at twice the scale
+        form->resize(FormWidth, FormHeight);
         ASSERT_TRUE(ShowAndWaitUntilExposed(*form));
     }
     void TearDown() override {
@@ -154,10 +162,10 @@ TEST_F(X11ScaleTest, TheViewFillsItsWindowThroughEachChangeOfTheDesktopScale) {
             const char* what;
             int width;  // the form's, in logical pixels
         };
-        for (const Step& step :
-             {Step{"as the scale changes", 0}, Step{"wider", 520}, Step{"back", 480}}) {
+        for (const Step& step : {Step{"as the scale changes", 0}, Step{"wider", WiderFormWidth},
+                                 Step{"back", FormWidth}}) {
             SCOPED_TRACE(step.what);
-            if (step.width > 0) form->resize(step.width, 420);
+            if (step.width > 0) form->resize(step.width, FormHeight);
             QImage image;
             XInput::Geometry window{};
             WaitFor([&] {
