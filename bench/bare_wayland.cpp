@@ -10,9 +10,10 @@
 // window's surface has the form's client area, one buffer in the form's colour drawn once, and
 // the view is a subsurface of it where the stored form places the view panel, not synchronised
 // with its parent: the structure of the viewer's window (a native child widget is such a
-// subsurface). --scale N draws the view (and the window's buffer) at a buffer scale of N, as
-// the viewer does on an output of scale N. It runs until S seconds are over, the compositor
-// closes the window, or SIGTERM or SIGINT, and writes what bare_loop.cpp writes (--verbose,
+// subsurface). Both surfaces are marked opaque, as Qt marks the viewer's. --scale N draws the view
+// (and the window's buffer) at a buffer scale of N, as the viewer does on an output of scale N. It
+// runs until S seconds are over, the compositor closes the window, or SIGTERM or SIGINT, and writes
+// what bare_loop.cpp writes (--verbose,
 // --report). One thread reads the connection, as the X11 loop's reads its own: the loop's
 // wait polls it, and Mesa's own events (a buffer's release, the swap's sync) are read there
 // and dispatched by Mesa at its next swap.
@@ -122,6 +123,15 @@ wl_buffer* FormBuffer(wl_shm* shm, int width, int height) {
     return buffer;
 }
 
+// The whole of a surface of width x height (in its own coordinates) marked opaque, for its
+// next commit.
+void SetOpaque(wl_compositor* compositor, wl_surface* surface, int width, int height) {
+    wl_region* region = wl_compositor_create_region(compositor);
+    wl_region_add(region, 0, 0, width, height);
+    wl_surface_set_opaque_region(surface, region);
+    wl_region_destroy(region);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,11 +196,16 @@ int main(int argc, char** argv) {
         wl_subsurface_set_position(viewSubsurface, static_cast<int>(Stored("Panel1", "Left")),
                                    static_cast<int>(Stored("Panel1", "Top")));
         wl_subsurface_set_desync(viewSubsurface);
+        // Opaque, as Qt marks a window without alpha: the compositor draws nothing under it.
+        SetOpaque(g.compositor, windowSurface, clientWidth, clientHeight);
         wl_surface_attach(windowSurface, formBuffer, 0, 0);
         wl_surface_set_buffer_scale(windowSurface, scale);
         wl_surface_damage(windowSurface, 0, 0, clientWidth, clientHeight);
         wl_surface_commit(windowSurface);
     }
+
+    // The view is opaque too, as Qt marks the native child's surface.
+    SetOpaque(g.compositor, viewSurface, viewWidth, viewHeight);
 
     // The viewer's timers start as its form is loaded, before the view is set up.
     const auto started = std::chrono::steady_clock::now();
