@@ -142,9 +142,10 @@ class CollectTest(unittest.TestCase):
         self.assertEqual(run.failed, 1)
 
 
-def mark(pid, n, ms, swaps, cpu, dirty=20480, peer=100.0, threads=()):
+def mark(pid, n, ms, swaps, cpu, dirty=20480, peer=100.0, threads=(), kinds=None):
     return {"pid": pid, "mark": n, "ms": ms, "swaps": swaps, "cpu_ms": cpu, "pss_kib": 40960,
             "private_dirty_kib": dirty, "peer_cpu_ms": peer,
+            "dirty_kib": kinds or {"heap": 10240, "anonymous": 2048, "buffers": 0, "files": 8192},
             "threads": [{"tid": t, "comm": c, "cpu_ms": ms_, "wakeups": w}
                         for t, c, ms_, w in threads]}
 
@@ -156,7 +157,9 @@ class WaylandFiguresTest(unittest.TestCase):
         start = mark(7, 0, 2000.0, 150, 700.0, peer=50.0, threads=[
             (7, "orbitview", 300.0, 100), (8, "WaylandEventThr", 10.0, 50),
             (9, "WaylandEventThr", 5.0, 20), (10, "llvmpipe-0", 100.0, 300)])
-        end = mark(7, 1, 6000.0, 550, 1900.0, dirty=25600, peer=250.0, threads=[
+        end = mark(7, 1, 6000.0, 550, 1900.0, dirty=25600, peer=250.0,
+                   kinds={"heap": 11264, "anonymous": 2048, "buffers": 1664, "files": -1},
+                   threads=[
             (7, "orbitview", 700.0, 500), (8, "WaylandEventThr", 50.0, 850),
             (9, "WaylandEventThr", 25.0, 420), (10, "llvmpipe-0", 700.0, 2300),
             (11, "Thread (pooled)", 2.0, 4)])  # a thread that came between the marks
@@ -166,6 +169,9 @@ class WaylandFiguresTest(unittest.TestCase):
         self.assertEqual(run["fps"], 100.0)
         self.assertEqual(run["private_dirty"], 25.0)
         self.assertEqual(run["compositor_per_frame"], 0.5)
+        # The kinds of private dirty memory at the end; one smaps could not give: none.
+        self.assertEqual((run["dirty_heap"], run["dirty_buffers"]), (11.0, 1.625))
+        self.assertNotIn("dirty_files", run)
         threads = {group: [round(cpu, 6), round(wakeups, 6)]
                    for group, (cpu, wakeups) in run["threads"].items()}
         self.assertEqual(threads, {"main": [1.0, 1.0], "wayland-event": [0.15, 3.0],

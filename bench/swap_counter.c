@@ -27,13 +27,14 @@
  * appends a line at the first successful swap at or after each of them, right after that swap,
  * so that a program ended by a signal leaves them too:
  *
- *   pid mark ms swaps cpu_ms pss_kib private_dirty_kib peer_cpu_ms threads
+ *   pid mark ms swaps cpu_ms pss_kib private_dirty_kib peer_cpu_ms dirty_kib threads
  *
  * mark is the mark's number from 0, ms the time since the start, swaps the successful swaps so
  * far, cpu_ms the process CPU time (all threads), pss_kib and private_dirty_kib as above, then;
  * peer_cpu_ms the CPU time of the process $SWAP_COUNTER_PEER_PID (all its threads; -1 without
- * one), the compositor the program draws for; threads one object for each thread of the
- * process: tid, comm, cpu_ms (its run time, /proc/self/task/TID/schedstat) and wakeups (its
+ * one), the compositor the program draws for; dirty_kib the private dirty memory by the kind of
+ * mapping (heap, anonymous, buffers, files: see DirtyByKind); threads one object for each thread of
+ * the process: tid, comm, cpu_ms (its run time, /proc/self/task/TID/schedstat) and wakeups (its
  * voluntary context switches: the times it went to sleep and had to be woken). Between two
  * marks these give the figures of the frames drawn in between, start and end excluded. */
 #define _GNU_SOURCE
@@ -231,6 +232,40 @@ static void AppendLine(const char* line, size_t length) {
     close(fd);
 }
 
+/* Private_Dirty of /proc/self/smaps in KiB by the kind of mapping: the heap, other anonymous
+ * memory (thread stacks, large blocks that malloc maps on their own), shared-memory buffers
+ * (memfd and /dev/shm: the window's and the driver's buffers that the compositor reads) and
+ * files (the libraries' data and relocations). All -1 where it cannot be read. */
+enum { DirtyHeap, DirtyAnonymous, DirtyBuffers, DirtyFiles, DirtyKinds };
+static const char* const DirtyNames[DirtyKinds] = {"heap", "anonymous", "buffers", "files"};
+
+static void DirtyByKind(long kib[DirtyKinds]) {
+    for (int k = 0; k < DirtyKinds; ++k) kib[k] = -1;
+    FILE* smaps = fopen("/proc/self/smaps", "re");
+    if (smaps == NULL) return;
+    for (int k = 0; k < DirtyKinds; ++k) kib[k] = 0;
+    char line[4096];
+    int kind = DirtyAnonymous;
+    while (fgets(line, sizeof line, smaps) != NULL) {
+        unsigned long from = 0, to = 0;
+        int nameAt = 0;
+        if (sscanf(line, "%lx-%lx %*s %*s %*s %*s %n", &from, &to, &nameAt) >= 2 && nameAt > 0) {
+            const char* name = line + nameAt;
+            if (strncmp(name, "[heap]", 6) == 0)
+                kind = DirtyHeap;
+            else if (strncmp(name, "/memfd:", 7) == 0 || strncmp(name, "/dev/shm/", 9) == 0)
+                kind = DirtyBuffers;
+            else if (name[0] == '/')
+                kind = DirtyFiles;
+            else
+                kind = DirtyAnonymous;
+        } else if (strncmp(line, "Private_Dirty:", 14) == 0) {
+            kib[kind] += strtol(line + 14, NULL, 10);
+        }
+    }
+    fclose(smaps);
+}
+
 /* The line of one mark, taken now. */
 static void WriteMark(int mark, long long now, long long cpu) {
     static char line[16384];
@@ -243,12 +278,18 @@ static void WriteMark(int mark, long long now, long long cpu) {
     privateDirtyKib = keptDirty;
     sampleNs = keptSample;
     const long long peer = peerPid > 0 ? ProcessRunNs(peerPid) : -1;
+    long dirty[DirtyKinds];
+    DirtyByKind(dirty);
     int used = snprintf(line, sizeof line,
                         "{\"pid\": %d, \"mark\": %d, \"ms\": %.3f, \"swaps\": %llu, "
                         "\"cpu_ms\": %.3f, \"pss_kib\": %ld, \"private_dirty_kib\": %ld, "
-                        "\"peer_cpu_ms\": %.3f, \"threads\": [",
+                        "\"peer_cpu_ms\": %.3f, \"dirty_kib\": {",
                         (int)getpid(), mark, SinceStartMs(now), swaps, Ms(cpu), markPss, markDirty,
                         peer < 0 ? -1.0 : Ms(peer));
+    for (int k = 0; k < DirtyKinds && used > 0; ++k)
+        used += snprintf(line + used, sizeof line - (size_t)used, "%s\"%s\": %ld",
+                         k == 0 ? "" : ", ", DirtyNames[k], dirty[k]);
+    if (used > 0) used += snprintf(line + used, sizeof line - (size_t)used, "}, \"threads\": [");
     DIR* tasks = opendir("/proc/self/task");
     int first = 1;
     for (struct dirent* entry; tasks != NULL && (entry = readdir(tasks)) != NULL;) {

@@ -687,6 +687,9 @@ def wayland_run(marks):
         return None
     run = {"cpu_per_frame": (b["cpu_ms"] - a["cpu_ms"]) / frames, "fps": frames / seconds,
            "private_dirty": b["private_dirty_kib"] / 1024, "threads": {}}
+    for kind, kib in b.get("dirty_kib", {}).items():
+        if kib >= 0:
+            run[f"dirty_{kind}"] = kib / 1024
     if a["peer_cpu_ms"] >= 0 and b["peer_cpu_ms"] >= 0:
         run["compositor_per_frame"] = (b["peer_cpu_ms"] - a["peer_cpu_ms"]) / frames
     before = {t["tid"]: t for t in a["threads"]}
@@ -728,6 +731,8 @@ def wayland_table(title, runs, load):
     for figure, name, decimals in [
             ("cpu_per_frame", "CPU per frame (ms)", 2), ("fps", "Frames per second", 1),
             ("private_dirty", "Private_Dirty (MiB)", 1),
+            ("dirty_heap", "  of it the heap", 1), ("dirty_anonymous", "  other anonymous memory", 1),
+            ("dirty_buffers", "  shared-memory buffers", 1), ("dirty_files", "  libraries' data", 1),
             ("compositor_per_frame", "Compositor CPU per frame (ms)", 2)]:
         cells = [spread([p[n][figure] for p in runs if n in p and figure in p[n]], decimals)
                  for n in WAYLAND_PROGRAMS]
@@ -868,8 +873,8 @@ class WaylandBench:
                 self.run_one(compositor, program, "warmup")
             runs = []
             for i in range(self.s.wayland_pairs):
-                print(f"   {name} scale {scale}: pair {i + 1}/{self.s.wayland_pairs}", end="\r",
-                      flush=True)
+                print(f"   {name} scale {scale}: pair {i + 1}/{self.s.wayland_pairs}  ",
+                      end="\r", flush=True)
                 # The order turns each pair, so that no program always follows the same one.
                 order = WAYLAND_PROGRAMS[i % 3:] + WAYLAND_PROGRAMS[:i % 3]
                 pair = {}
@@ -884,19 +889,18 @@ class WaylandBench:
             compositor.stop()
 
     def run_all(self):
-        """Every table, then the summary: the viewer's ratios, one line a compositor and
-        scale."""
-        lines = []
+        """The lines of every table, each as soon as it is measured, then the summary: the
+        viewer's ratios, one line a compositor and scale."""
         summary = []
         for name in self.s.wayland:
             if shutil.which(name) is None:
-                lines.append(f"{name} is not installed: no figures of it")
+                yield f"{name} is not installed: no figures of it"
                 continue
             for scale in self.s.wayland_scales:
                 table, runs = self.measure(name, scale)
-                lines += table
+                yield from table
                 summary.append((f"{name}, scale {scale}", runs))
-        lines += ["", f"{'viewer / floor, median [min-max] of the pairs':<26} "
+        lines = ["", f"{'viewer / floor, median [min-max] of the pairs':<26} "
                   f"{'CPU per frame':<20} {'Private_Dirty':<20} {'compositor/frame':<20} "
                   "frames a second", RULE]
         for floor, floor_title in (("floor", "toplevel floor"), ("subfloor", "subsurface floor")):
@@ -911,7 +915,7 @@ class WaylandBench:
                   f"from {WAYLAND_SETTLE_MS / 1000:g} s after the start",
                   f"   to {WAYLAND_TAIL_MS / 1000:g} s before its end, counted at "
                   "eglSwapBuffers; Private_Dirty from smaps_rollup at the end)"]
-        return lines
+        yield from lines
 
 
 def cell(m, lo, hi, n, decimals):
