@@ -1,7 +1,8 @@
 // The viewer's view without the viewer on Wayland: the bare loop of bare_loop.cpp with an
 // xdg_toplevel in place of the X window, the same render/ calls in the same order (the GL
 // context on a wl_egl_window of the view's surface, swap interval 0), the same two timers and
-// the stored view size. It is the floor that ./scripts/bench sets the viewer against on Wayland.
+// the stored view size. It is the floor that ./scripts/bench sets the viewer against on Wayland
+// (docs/wayland-performance.md: the figures, and where the viewer's extra goes).
 //
 //   orbitview_bare_wayland [--seconds S] [--hold NAME[,NAME...]] [--scale N]
 //                          [--window toplevel|subsurface] [--verbose] [--report FILE]

@@ -8,8 +8,12 @@ cold (Mesa's shader cache off) and warm (a shader cache of the benchmark's own, 
 warm-up runs), of the viewer, the bare loop, the Qt floor (bench/qt_floor.cpp: the viewer's
 window, labels and buttons in their fonts as a plain Qt program, no GL) and the QOpenGLWidget
 program (bench/qt_gl_widget.cpp: that window with the scene in a QOpenGLWidget), all in one
-run, taking turns, with the viewer's ratios to each. Figures only: nothing passes or fails on
-them.
+run, taking turns, with the viewer's ratios to each. Then, on Wayland, the viewer against the
+bare Wayland loop (bench/bare_wayland.cpp: the view as the window's surface, and as a
+subsurface of a window surface as the viewer has it) under sway and weston, each run headless at
+each scale, in pairs taking turns: CPU per frame, frames a second, Private_Dirty by kind of
+mapping and the compositor's CPU per client frame, per thread (docs/wayland-performance.md).
+Figures only: nothing passes or fails on them.
 
 Run it as ./scripts/bench, which installs what is missing and starts a virtual X screen where
 there is no display, then runs this program. It builds in Release in build-release/ (BUILD_DIR)
@@ -186,7 +190,7 @@ OPTIONS = [
      "pairs taking turns; none: no Wayland table"),
     ("--wayland-scales", "BENCH_WAYLAND_SCALES", "1,2", scales, "LIST",
      "the output scales of the Wayland table"),
-    ("--wayland-pairs", "BENCH_WAYLAND_PAIRS", "4", count, "N",
+    ("--wayland-pairs", "BENCH_WAYLAND_PAIRS", "3", count, "N",
      "runs of each of the three programs under each compositor at each scale"),
     ("--wayland-seconds", "BENCH_WAYLAND_SECONDS", "6", seconds, "S",
      "length of one Wayland run (its figures: from 2 s after the start to 0.5 s before the "
