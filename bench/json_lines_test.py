@@ -142,6 +142,90 @@ class CollectTest(unittest.TestCase):
         self.assertEqual(run.failed, 1)
 
 
+def mark(pid, n, ms, swaps, cpu, dirty=20480, peer=100.0, threads=(), kinds=None):
+    return {"pid": pid, "mark": n, "ms": ms, "swaps": swaps, "cpu_ms": cpu, "pss_kib": 40960,
+            "private_dirty_kib": dirty, "peer_cpu_ms": peer,
+            "dirty_kib": kinds or {"heap": 10240, "anonymous": 2048, "buffers": 0, "files": 8192},
+            "threads": [{"tid": t, "comm": c, "cpu_ms": ms_, "wakeups": w}
+                        for t, c, ms_, w in threads]}
+
+
+class WaylandFiguresTest(unittest.TestCase):
+    """The Wayland table's figures from the swap counter's marks, and its pairs' ratios."""
+
+    def test_figures_between_the_two_marks(self):
+        start = mark(7, 0, 2000.0, 150, 700.0, peer=50.0, threads=[
+            (7, "orbitview", 300.0, 100), (8, "WaylandEventThr", 10.0, 50),
+            (9, "WaylandEventThr", 5.0, 20), (10, "llvmpipe-0", 100.0, 300)])
+        end = mark(7, 1, 6000.0, 550, 1900.0, dirty=25600, peer=250.0,
+                   kinds={"heap": 11264, "anonymous": 2048, "buffers": 1664, "files": -1},
+                   threads=[
+            (7, "orbitview", 700.0, 500), (8, "WaylandEventThr", 50.0, 850),
+            (9, "WaylandEventThr", 25.0, 420), (10, "llvmpipe-0", 700.0, 2300),
+            (11, "Thread (pooled)", 2.0, 4)])  # a thread that came between the marks
+        run = bench.wayland_run([end, start])
+        # 400 frames in 4 s, 1200 ms of CPU, 200 ms of the compositor's.
+        self.assertEqual(run["cpu_per_frame"], 3.0)
+        self.assertEqual(run["fps"], 100.0)
+        self.assertEqual(run["private_dirty"], 25.0)
+        self.assertEqual(run["compositor_per_frame"], 0.5)
+        # The kinds of private dirty memory at the end; one smaps could not give: none.
+        self.assertEqual((run["dirty_heap"], run["dirty_buffers"]), (11.0, 1.625))
+        self.assertNotIn("dirty_files", run)
+        threads = {group: [round(cpu, 6), round(wakeups, 6)]
+                   for group, (cpu, wakeups) in run["threads"].items()}
+        self.assertEqual(threads, {"main": [1.0, 1.0], "wayland-event": [0.15, 3.0],
+                                          "llvmpipe": [1.5, 5.0], "other": [0.005, 0.01]})
+
+    def test_runs_without_figures(self):
+        cases = [
+            ("no end mark", [mark(7, 0, 2000.0, 150, 700.0)]),
+            ("no frame between the marks",
+             [mark(7, 0, 2000.0, 150, 700.0), mark(7, 1, 6000.0, 150, 900.0)]),
+        ]
+        for name, marks in cases:
+            with self.subTest(name):
+                self.assertIsNone(bench.wayland_run(marks))
+        # Without the compositor's pid: the other figures, not that one.
+        run = bench.wayland_run([mark(7, 0, 2000.0, 150, 700.0, peer=-1.0),
+                                 mark(7, 1, 6000.0, 550, 1900.0, peer=-1.0)])
+        self.assertNotIn("compositor_per_frame", run)
+        self.assertEqual(run["cpu_per_frame"], 3.0)
+
+    def test_ratios_of_the_pairs(self):
+        runs = [{"viewer": {"cpu_per_frame": 3.3}, "floor": {"cpu_per_frame": 3.0},
+                 "subfloor": {"cpu_per_frame": 3.3}},
+                {"viewer": {"cpu_per_frame": 4.0}},  # its floors left no figures
+                {"viewer": {"cpu_per_frame": 2.0}, "floor": {"cpu_per_frame": 2.5}}]
+        self.assertEqual([round(r, 3) for r in bench.wayland_pairs(runs, "cpu_per_frame",
+                                                                    "floor")], [1.1, 0.8])
+        self.assertEqual(bench.wayland_pairs(runs, "cpu_per_frame", "subfloor"), [1.0])
+        self.assertEqual(bench.spread([1.1, 0.8, 1.0], 2), "1.00 [0.80-1.10]")
+        self.assertEqual(bench.spread([], 2), "n/a")
+
+    def test_wayland_settings(self):
+        cases = [([], {}, "wayland", ["sway", "weston"]),
+                 ([], {"BENCH_WAYLAND": "none"}, "wayland", []),
+                 (["--wayland", "weston"], {}, "wayland", ["weston"]),
+                 ([], {"BENCH_WAYLAND_SCALES": "2"}, "wayland_scales", [2])]
+        for argv, environ, field, expected in cases:
+            with self.subTest(argv=argv, environ=environ):
+                self.assertEqual(getattr(bench.parse_settings(argv, environ), field), expected)
+        for environ, message in [({"BENCH_WAYLAND": "kwin"}, "BENCH_WAYLAND: none, or some of"),
+                                 ({"BENCH_WAYLAND_SCALES": "1.5"}, "BENCH_WAYLAND_SCALES: whole"),
+                                 ({"BENCH_WAYLAND_SECONDS": "3"}, "more than 3 s")]:
+            with self.subTest(environ=environ):
+                with tempfile.TemporaryFile("w+") as err:
+                    saved, sys.stderr = sys.stderr, err
+                    try:
+                        with self.assertRaises(SystemExit):
+                            bench.parse_settings([], environ)
+                    finally:
+                        sys.stderr = saved
+                    err.seek(0)
+                    self.assertIn(message, err.read())
+
+
 @unittest.skipUnless(os.environ.get("SWAP_COUNTER"), "SWAP_COUNTER names no swap counter")
 class SwapCounterLineTest(unittest.TestCase):
     def test_a_command_name_that_json_escapes(self):

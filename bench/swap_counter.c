@@ -21,9 +21,25 @@
  * 4000), when the start is over and the frames run, or else at exit; sample_ms says when.
  *
  * The line is written by a destructor, so it is there after a normal exit (return from main,
- * exit()); a process killed by a signal it does not handle leaves none. */
+ * exit()); a process killed by a signal it does not handle leaves none.
+ *
+ * With $SWAP_COUNTER_MARKS_MS, a list of up to four times from the start ("2000,8000"), it also
+ * appends a line at the first successful swap at or after each of them, right after that swap,
+ * so that a program ended by a signal leaves them too:
+ *
+ *   pid mark ms swaps cpu_ms pss_kib private_dirty_kib peer_cpu_ms dirty_kib threads
+ *
+ * mark is the mark's number from 0, ms the time since the start, swaps the successful swaps so
+ * far, cpu_ms the process CPU time (all threads), pss_kib and private_dirty_kib as above, then;
+ * peer_cpu_ms the CPU time of the process $SWAP_COUNTER_PEER_PID (all its threads; -1 without
+ * one), the compositor the program draws for; dirty_kib the private dirty memory by the kind of
+ * mapping (heap, anonymous, buffers, files: see DirtyByKind); threads one object for each thread of
+ * the process: tid, comm, cpu_ms (its run time, /proc/self/task/TID/schedstat) and wakeups (its
+ * voluntary context switches: the times it went to sleep and had to be woken). Between two
+ * marks these give the figures of the frames drawn in between, start and end excluded. */
 #define _GNU_SOURCE
 #include <EGL/egl.h>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -101,6 +117,8 @@ static void SampleMemory(long long now) {
     sampleNs = now;
 }
 
+static void ReadMarks(void);
+
 __attribute__((constructor)) static void SwapCounterStart(void) {
     const long long now = NowNs(CLOCK_BOOTTIME);
     startNs = now;
@@ -125,6 +143,183 @@ __attribute__((constructor)) static void SwapCounterStart(void) {
     }
     const char* path = getenv("SWAP_COUNTER_OUT");
     if (path && strlen(path) < sizeof outputPath) strcpy(outputPath, path);
+    ReadMarks();
+}
+
+static double SinceStartMs(long long ns) { return ns < 0 ? -1.0 : (double)(ns - startNs) / 1e6; }
+static double Ms(long long ns) { return ns < 0 ? -1.0 : (double)ns / 1e6; }
+
+/* The marks of $SWAP_COUNTER_MARKS_MS, in nanoseconds from the start; the next one to take. */
+enum { MaxMarks = 4 };
+static long long marksNs[MaxMarks];
+static int markCount;
+static int nextMark;
+static int peerPid = -1;
+
+static void ReadMarks(void) {
+    const char* text = getenv("SWAP_COUNTER_MARKS_MS");
+    while (text != NULL && *text != '\0' && markCount < MaxMarks) {
+        char* end = NULL;
+        const long long ms = strtoll(text, &end, 10);
+        if (end == text || ms < 0) break;
+        marksNs[markCount++] = ms * 1000000LL;
+        text = *end == ',' ? end + 1 : end;
+        if (*end != ',') break;
+    }
+    const char* peer = getenv("SWAP_COUNTER_PEER_PID");
+    if (peer != NULL && *peer != '\0') peerPid = atoi(peer);
+}
+
+/* A small file of /proc read whole into text (at most size - 1 bytes); its length, or -1. */
+static ssize_t ReadSmall(const char* path, char* text, size_t size) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const ssize_t length = read(fd, text, size - 1);
+    close(fd);
+    text[length > 0 ? length : 0] = '\0';
+    return length;
+}
+
+/* The run time of one thread in nanoseconds (the first field of its schedstat); -1 for none. */
+static long long TaskRunNs(const char* task) {
+    char path[352];
+    char text[128];
+    snprintf(path, sizeof path, "%s/schedstat", task);
+    if (ReadSmall(path, text, sizeof text) <= 0) return -1;
+    return strtoll(text, NULL, 10);
+}
+
+/* The run time of all threads of a process, in nanoseconds; -1 where it cannot be read. */
+static long long ProcessRunNs(int pid) {
+    char folder[64];
+    snprintf(folder, sizeof folder, "/proc/%d/task", pid);
+    DIR* tasks = opendir(folder);
+    if (tasks == NULL) return -1;
+    long long total = 0;
+    for (struct dirent* entry; (entry = readdir(tasks)) != NULL;) {
+        if (entry->d_name[0] == '.') continue;
+        char task[320];
+        snprintf(task, sizeof task, "%s/%s", folder, entry->d_name);
+        const long long ns = TaskRunNs(task);
+        if (ns > 0) total += ns;
+    }
+    closedir(tasks);
+    return total;
+}
+
+/* text as the contents of a JSON string, in ASCII, into out (of size bytes, at least 7). */
+static void JsonText(const char* text, char* out, size_t size) {
+    size_t used = 0;
+    for (const unsigned char* c = (const unsigned char*)text; *c && used + 7 < size; ++c) {
+        if (*c == '"' || *c == '\\') {
+            out[used++] = '\\';
+            out[used++] = (char)*c;
+        } else if (*c < 0x20 || *c >= 0x7f) {
+            used += (size_t)snprintf(out + used, size - used, "\\u%04x", *c);
+        } else {
+            out[used++] = (char)*c;
+        }
+    }
+    out[used] = '\0';
+}
+
+static void AppendLine(const char* line, size_t length) {
+    const int fd = open(outputPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    /* One write with O_APPEND: lines of concurrent processes do not mix. */
+    if (write(fd, line, length) < 0) { /* a figure lost; nothing to do about it */
+    }
+    close(fd);
+}
+
+/* Private_Dirty of /proc/self/smaps in KiB by the kind of mapping: the heap, other anonymous
+ * memory (thread stacks, large blocks that malloc maps on their own), shared-memory buffers
+ * (memfd and /dev/shm: the window's and the driver's buffers that the compositor reads) and
+ * files (the libraries' data and relocations). All -1 where it cannot be read. */
+enum { DirtyHeap, DirtyAnonymous, DirtyBuffers, DirtyFiles, DirtyKinds };
+static const char* const DirtyNames[DirtyKinds] = {"heap", "anonymous", "buffers", "files"};
+
+static void DirtyByKind(long kib[DirtyKinds]) {
+    for (int k = 0; k < DirtyKinds; ++k) kib[k] = -1;
+    FILE* smaps = fopen("/proc/self/smaps", "re");
+    if (smaps == NULL) return;
+    for (int k = 0; k < DirtyKinds; ++k) kib[k] = 0;
+    char line[4096];
+    int kind = DirtyAnonymous;
+    while (fgets(line, sizeof line, smaps) != NULL) {
+        unsigned long from = 0, to = 0;
+        int nameAt = 0;
+        if (sscanf(line, "%lx-%lx %*s %*s %*s %*s %n", &from, &to, &nameAt) >= 2 && nameAt > 0) {
+            const char* name = line + nameAt;
+            if (strncmp(name, "[heap]", 6) == 0)
+                kind = DirtyHeap;
+            else if (strncmp(name, "/memfd:", 7) == 0 || strncmp(name, "/dev/shm/", 9) == 0)
+                kind = DirtyBuffers;
+            else if (name[0] == '/')
+                kind = DirtyFiles;
+            else
+                kind = DirtyAnonymous;
+        } else if (strncmp(line, "Private_Dirty:", 14) == 0) {
+            kib[kind] += strtol(line + 14, NULL, 10);
+        }
+    }
+    fclose(smaps);
+}
+
+/* The line of one mark, taken now. */
+static void WriteMark(int mark, long long now, long long cpu) {
+    static char line[16384];
+    /* The exit line keeps its own sample. */
+    const long keptPss = pssKib, keptDirty = privateDirtyKib;
+    const long long keptSample = sampleNs;
+    SampleMemory(now);
+    const long markPss = pssKib, markDirty = privateDirtyKib;
+    pssKib = keptPss;
+    privateDirtyKib = keptDirty;
+    sampleNs = keptSample;
+    const long long peer = peerPid > 0 ? ProcessRunNs(peerPid) : -1;
+    long dirty[DirtyKinds];
+    DirtyByKind(dirty);
+    int used = snprintf(line, sizeof line,
+                        "{\"pid\": %d, \"mark\": %d, \"ms\": %.3f, \"swaps\": %llu, "
+                        "\"cpu_ms\": %.3f, \"pss_kib\": %ld, \"private_dirty_kib\": %ld, "
+                        "\"peer_cpu_ms\": %.3f, \"dirty_kib\": {",
+                        (int)getpid(), mark, SinceStartMs(now), swaps, Ms(cpu), markPss, markDirty,
+                        peer < 0 ? -1.0 : Ms(peer));
+    for (int k = 0; k < DirtyKinds && used > 0; ++k)
+        used += snprintf(line + used, sizeof line - (size_t)used, "%s\"%s\": %ld",
+                         k == 0 ? "" : ", ", DirtyNames[k], dirty[k]);
+    if (used > 0) used += snprintf(line + used, sizeof line - (size_t)used, "}, \"threads\": [");
+    DIR* tasks = opendir("/proc/self/task");
+    int first = 1;
+    for (struct dirent* entry; tasks != NULL && (entry = readdir(tasks)) != NULL;) {
+        if (entry->d_name[0] == '.' || used <= 0 || (size_t)used + 256 >= sizeof line) continue;
+        char task[320];
+        char path[352];
+        char text[2048];
+        char comm[64] = "?";
+        char name[6 * sizeof comm];
+        snprintf(task, sizeof task, "/proc/self/task/%s", entry->d_name);
+        snprintf(path, sizeof path, "%s/comm", task);
+        if (ReadSmall(path, comm, sizeof comm) > 0) comm[strcspn(comm, "\n")] = '\0';
+        JsonText(comm, name, sizeof name);
+        long wakeups = -1;
+        snprintf(path, sizeof path, "%s/status", task);
+        if (ReadSmall(path, text, sizeof text) > 0) {
+            const char* found = strstr(text, "\nvoluntary_ctxt_switches:");
+            if (found != NULL)
+                wakeups = strtol(found + strlen("\nvoluntary_ctxt_switches:"), NULL, 10);
+        }
+        const long long ns = TaskRunNs(task);
+        used += snprintf(line + used, sizeof line - (size_t)used,
+                         "%s{\"tid\": %s, \"comm\": \"%s\", \"cpu_ms\": %.3f, \"wakeups\": %ld}",
+                         first ? "" : ", ", entry->d_name, name, ns < 0 ? -1.0 : Ms(ns), wakeups);
+        first = 0;
+    }
+    if (tasks != NULL) closedir(tasks);
+    if (used <= 0 || (size_t)used + 4 >= sizeof line) return;
+    used += snprintf(line + used, sizeof line - (size_t)used, "]}\n");
+    AppendLine(line, (size_t)used);
 }
 
 /* One frame shown, now. */
@@ -139,6 +334,12 @@ static void CountFrame(void) {
     lastSwapCpuNs = cpu;
     ++swaps;
     if (sampleNs < 0 && now - startNs >= sampleAfterNs) SampleMemory(NowNs(CLOCK_BOOTTIME));
+    if (nextMark < markCount && now - startNs >= marksNs[nextMark] && outputPath[0] != '\0') {
+        /* The next mark is one the next swap has not reached yet. */
+        const int mark = nextMark;
+        while (nextMark < markCount && now - startNs >= marksNs[nextMark]) ++nextMark;
+        WriteMark(mark, now, cpu);
+    }
 }
 
 EGLBoolean eglSwapBuffers(EGLDisplay dpy, EGLSurface surface) {
@@ -176,8 +377,6 @@ void glXSwapBuffers(void* dpy, unsigned long drawable) {
 /* For a program that draws without GL: its frame is on its way to the display now. */
 void swap_counter_frame_shown(void) { CountFrame(); }
 
-static double SinceStartMs(long long ns) { return ns < 0 ? -1.0 : (double)(ns - startNs) / 1e6; }
-static double Ms(long long ns) { return ns < 0 ? -1.0 : (double)ns / 1e6; }
 static double TimevalMs(struct timeval t) {
     return (double)t.tv_sec * 1e3 + (double)t.tv_usec / 1e3;
 }
@@ -202,18 +401,7 @@ __attribute__((destructor)) static void SwapCounterReport(void) {
     /* The command name as a JSON string's contents, in ASCII: a program may name its thread
      * anything, and the kernel cuts the name after 15 bytes, in a UTF-8 sequence or not. */
     char name[6 * sizeof comm];
-    size_t used = 0;
-    for (const unsigned char* c = (const unsigned char*)comm; *c; ++c) {
-        if (*c == '"' || *c == '\\') {
-            name[used++] = '\\';
-            name[used++] = (char)*c;
-        } else if (*c < 0x20 || *c >= 0x7f) {
-            used += (size_t)snprintf(name + used, sizeof name - used, "\\u%04x", *c);
-        } else {
-            name[used++] = (char)*c;
-        }
-    }
-    name[used] = '\0';
+    JsonText(comm, name, sizeof name);
 
     char line[1024];
     const int length = snprintf(
@@ -229,10 +417,5 @@ __attribute__((destructor)) static void SwapCounterReport(void) {
         Ms(lastSwapCpuNs), TimevalMs(usage.ru_utime), TimevalMs(usage.ru_stime), usage.ru_maxrss,
         SinceStartMs(sampleNs), pssKib, privateDirtyKib);
     if (length <= 0 || (size_t)length >= sizeof line) return;
-    const int fd = open(outputPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    /* One write of a short line with O_APPEND: lines of concurrent processes do not mix. */
-    if (write(fd, line, (size_t)length) < 0) { /* nothing to do about it at exit */
-    }
-    close(fd);
+    AppendLine(line, (size_t)length);
 }

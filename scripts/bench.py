@@ -8,8 +8,12 @@ cold (Mesa's shader cache off) and warm (a shader cache of the benchmark's own, 
 warm-up runs), of the viewer, the bare loop, the Qt floor (bench/qt_floor.cpp: the viewer's
 window, labels and buttons in their fonts as a plain Qt program, no GL) and the QOpenGLWidget
 program (bench/qt_gl_widget.cpp: that window with the scene in a QOpenGLWidget), all in one
-run, taking turns, with the viewer's ratios to each. Figures only: nothing passes or fails on
-them.
+run, taking turns, with the viewer's ratios to each. Then, on Wayland, the viewer against the
+bare Wayland loop (bench/bare_wayland.cpp: the view as the window's surface, and as a
+subsurface of a window surface as the viewer has it) under sway and weston, each run headless at
+each scale, in pairs taking turns: CPU per frame, frames a second, Private_Dirty by kind of
+mapping and the compositor's CPU per client frame, per thread (docs/wayland-performance.md).
+Figures only: nothing passes or fails on them.
 
 Run it as ./scripts/bench, which installs what is missing and starts a virtual X screen where
 there is no display, then runs this program. It builds in Release in build-release/ (BUILD_DIR)
@@ -50,7 +54,7 @@ HOLD_BUTTONS = {
 }
 
 # The targets that the benchmark runs (orbit_benchmarks: bench/tick_benchmark.cpp, by hand).
-TARGETS = ["orbitview", "orbitview_bare", "orbitview_bench_run", "swap_counter",
+TARGETS = ["orbitview", "orbitview_bare", "orbitview_bare_wayland", "orbitview_bench_run", "swap_counter",
            "orbit_benchmarks", "orbitview_qt_floor", "orbitview_qt_gl_widget"]
 
 FONT_PACKAGES = ["fonts-noto-core", "fonts-noto-cjk"]
@@ -112,6 +116,21 @@ def path_or_empty(text):
     return text
 
 
+def compositors(text):
+    if text == "none":
+        return []
+    names = text.split(",")
+    if not all(name in COMPOSITORS for name in names):
+        raise ValueError(f"none, or some of {','.join(COMPOSITORS)}, not '{text}'")
+    return names
+
+
+def scales(text):
+    if not re.fullmatch(r"[1-9](,[1-9])*", text):
+        raise ValueError(f"whole scales from 1 to 9 with commas between, not '{text}'")
+    return [int(scale) for scale in text.split(",")]
+
+
 # option, variable, default, value, metavar, help
 OPTIONS = [
     ("--runs", "BENCH_RUNS", "5", count, "N", "measured runs of each program (they take turns)"),
@@ -161,6 +180,21 @@ OPTIONS = [
      "(apt-get download) and unpacked into the cache folder, never installed, and the programs "
      "find them through a fontconfig configuration of the benchmark's own (FONTCONFIG_FILE), "
      "so that nothing changes for the rest of the system. system: as installed"),
+    ("--x11", "BENCH_X11", "1", one_of("1", "0"), "WHETHER",
+     "1: the X11 table and the start-up runs on the X display; 0: the Wayland table alone "
+     "(no X display needed)"),
+    ("--wayland", "BENCH_WAYLAND", "sway,weston", compositors, "LIST",
+     "the compositors of the Wayland table, each run headless (sway with pixman, weston with "
+     "its GL renderer): the viewer against the bare Wayland loop, with the view as the "
+     "window's surface and as a subsurface of a window surface (bench/bare_wayland.cpp), in "
+     "pairs taking turns; none: no Wayland table"),
+    ("--wayland-scales", "BENCH_WAYLAND_SCALES", "1,2", scales, "LIST",
+     "the output scales of the Wayland table"),
+    ("--wayland-pairs", "BENCH_WAYLAND_PAIRS", "3", count, "N",
+     "runs of each of the three programs under each compositor at each scale"),
+    ("--wayland-seconds", "BENCH_WAYLAND_SECONDS", "6", seconds, "S",
+     "length of one Wayland run (its figures: from 2 s after the start to 0.5 s before the "
+     "end)"),
     ("--build-dir", "BUILD_DIR", str(ROOT / "build-release"), path_or_empty, "DIR",
      "the Release build with the tools of bench/"),
     ("--cache", "BENCH_CACHE", "", path_or_empty, "DIR",
@@ -191,6 +225,9 @@ def parse_settings(argv, environ):
             setattr(settings, dest, convert(text))
         except ValueError as e:
             parser.error(f"{source}: {e}")
+    if settings.wayland_seconds <= (WAYLAND_SETTLE_MS + WAYLAND_TAIL_MS) / 1000 + 0.5:
+        parser.error("--wayland-seconds (BENCH_WAYLAND_SECONDS): more than 3 s, for the "
+                     "figures between its marks")
     if settings.client and settings.scale:
         parser.error("--client (BENCH_CLIENT) and --scale (BENCH_SCALE): one at a time")
     settings.build_dir = Path(settings.build_dir)
@@ -616,6 +653,275 @@ class Bench:
         return None
 
 
+
+# The Wayland table: each compositor headless, at each scale, the viewer and the two Wayland
+# floors taking turns.
+COMPOSITORS = ["sway", "weston"]
+WAYLAND_PROGRAMS = ["viewer", "floor", "subfloor"]
+WAYLAND_TITLES = {"viewer": "viewer", "floor": "floor (toplevel)",
+                  "subfloor": "floor (subsurface)"}
+# Where the marks of the swap counter fall in a Wayland run: after the start (its first frames,
+# the compositor's first configure) and before the end.
+WAYLAND_SETTLE_MS = 2000
+WAYLAND_TAIL_MS = 500
+
+
+def thread_group(thread, pid):
+    """The group a thread's figures are added up in: the main thread, Qt's Wayland event
+    threads, the software renderer's threads, the rest."""
+    if thread["tid"] == pid:
+        return "main"
+    if thread["comm"].startswith("WaylandEventThr"):
+        return "wayland-event"
+    if thread["comm"].startswith("llvmpipe"):
+        return "llvmpipe"
+    return "other"
+
+
+def wayland_run(marks):
+    """The figures of one Wayland run between its two marks (the counter's lines of one pid,
+    marks 0 and 1), or None where a mark is missing or no frame came between them."""
+    by_mark = {m["mark"]: m for m in marks}
+    if 0 not in by_mark or 1 not in by_mark:
+        return None
+    a, b = by_mark[0], by_mark[1]
+    frames = b["swaps"] - a["swaps"]
+    seconds = (b["ms"] - a["ms"]) / 1000
+    if frames <= 0 or seconds <= 0:
+        return None
+    run = {"cpu_per_frame": (b["cpu_ms"] - a["cpu_ms"]) / frames, "fps": frames / seconds,
+           "private_dirty": b["private_dirty_kib"] / 1024, "threads": {}}
+    for kind, kib in b.get("dirty_kib", {}).items():
+        if kib >= 0:
+            run[f"dirty_{kind}"] = kib / 1024
+    if a["peer_cpu_ms"] >= 0 and b["peer_cpu_ms"] >= 0:
+        run["compositor_per_frame"] = (b["peer_cpu_ms"] - a["peer_cpu_ms"]) / frames
+    before = {t["tid"]: t for t in a["threads"]}
+    for t in b["threads"]:
+        was = before.get(t["tid"], {"cpu_ms": 0, "wakeups": 0})
+        group = run["threads"].setdefault(thread_group(t, b["pid"]), [0.0, 0.0])
+        group[0] += (t["cpu_ms"] - was["cpu_ms"]) / frames
+        group[1] += (t["wakeups"] - was["wakeups"]) / frames
+    return run
+
+
+def wayland_pairs(runs, figure, floor):
+    """The viewer's ratio to floor in each pair, for a figure both runs of the pair have."""
+    ratios = []
+    for pair in runs:
+        v, f = pair.get("viewer"), pair.get(floor)
+        if v and f and figure in v and figure in f and f[figure] > 0:
+            ratios.append(v[figure] / f[figure])
+    return ratios
+
+
+def spread(values, decimals):
+    """median [min-max] of values; n/a for none."""
+    if not values:
+        return "n/a"
+    values = sorted(values)
+    m = statistics.median(values)
+    if len(values) == 1:
+        return f"{m:.{decimals}f}"
+    return f"{m:.{decimals}f} [{values[0]:.{decimals}f}-{values[-1]:.{decimals}f}]"
+
+
+def wayland_table(title, runs, load):
+    """The lines of one compositor and scale: each figure of the three programs, and the
+    viewer's ratios to each floor, median [min-max] of the pairs'."""
+    lines = ["", f"{title}: {len(runs)} pairs, load average {load}",
+             f"{'median [min-max]':<36} {'viewer':<20} {'floor (toplevel)':<20} "
+             f"{'floor (subsurface)':<20} {'viewer/floor':<18} viewer/subsurface", RULE]
+    for figure, name, decimals in [
+            ("cpu_per_frame", "CPU per frame (ms)", 2), ("fps", "Frames per second", 1),
+            ("private_dirty", "Private_Dirty (MiB)", 1),
+            ("dirty_heap", "  of it the heap", 1), ("dirty_anonymous", "  other anonymous memory", 1),
+            ("dirty_buffers", "  shared-memory buffers", 1), ("dirty_files", "  libraries' data", 1),
+            ("compositor_per_frame", "Compositor CPU per frame (ms)", 2)]:
+        cells = [spread([p[n][figure] for p in runs if n in p and figure in p[n]], decimals)
+                 for n in WAYLAND_PROGRAMS]
+        ratios = [spread(wayland_pairs(runs, figure, floor), 2) for floor in ("floor", "subfloor")]
+        lines.append(f"{name:<36} {cells[0]:<20} {cells[1]:<20} {cells[2]:<20} "
+                     f"{ratios[0]:<18} {ratios[1]}")
+    lines.append(f"{'per thread, ms / wake-ups a frame':<36} {'viewer':<20} "
+                 f"{'floor (toplevel)':<20} floor (subsurface)")
+    for group in ("main", "wayland-event", "llvmpipe", "other"):
+        cells = []
+        for n in WAYLAND_PROGRAMS:
+            found = [p[n]["threads"][group] for p in runs if n in p and group in p[n]["threads"]]
+            cells.append("-" if not found else
+                         f"{statistics.median(c for c, _ in found):.3f} / "
+                         f"{statistics.median(w for _, w in found):.2f}")
+        lines.append(f"  {group:<34} {cells[0]:<20} {cells[1]:<20} {cells[2]}")
+    return lines
+
+
+class Compositor:
+    """sway or weston, headless, at a scale, in a runtime folder of its own; as root, sway runs
+    as nobody (it will not run as root)."""
+
+    def __init__(self, name, scale, log):
+        self.name, self.scale, self.log = name, scale, log
+        self.folder = None
+        self.process = None
+        self.socket = None
+
+    def version(self):
+        out = subprocess.run([self.name, "--version"], capture_output=True, text=True,
+                             errors="replace")
+        words = (out.stdout + out.stderr).split()
+        return f"{self.name} {words[-1] if words else '?'}"
+
+    def start(self):
+        self.folder = Path(tempfile.mkdtemp(prefix=f"bench-{self.name}-"))  # 0700
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env["XDG_RUNTIME_DIR"] = str(self.folder)
+        log = open(self.log, "ab")
+        if self.name == "sway":
+            config = self.folder / "config"
+            # Every window floats at the size it asks for, as the viewer's and the floors' do.
+            config.write_text(f"output HEADLESS-1 resolution 1600x1400 scale {self.scale}\n"
+                              "default_border none\ndefault_floating_border none\n"
+                              "xwayland disable\nfor_window [title=\".*\"] floating enable\n")
+            config.chmod(0o644)
+            env.update(WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
+                       WLR_RENDERER="pixman")
+            user = {}
+            if os.getuid() == 0:
+                import pwd
+                nobody = pwd.getpwnam("nobody")
+                os.chown(self.folder, nobody.pw_uid, nobody.pw_gid)
+                user = {"user": nobody.pw_uid, "group": nobody.pw_gid, "extra_groups": []}
+            self.process = subprocess.Popen(["sway", "-c", str(config)], env=env, stdout=log,
+                                            stderr=log, cwd="/", **user)
+        else:
+            ini = self.folder / "weston.ini"
+            ini.write_text("[core]\nidle-time=0\n[shell]\npanel-position=none\n")
+            self.process = subprocess.Popen(
+                ["weston", "--backend=headless-backend.so", "--use-gl", f"--scale={self.scale}",
+                 "--width=1600", "--height=1400", "--socket=wayland-bench", "--idle-time=0",
+                 f"--config={ini}"], env=env, stdout=log, stderr=log)
+        for _ in range(200):
+            found = sorted(p.name for p in self.folder.glob("wayland-*")
+                           if not p.name.endswith(".lock"))
+            if found and (self.name != "sway" or list(self.folder.glob("sway-ipc.*.sock"))):
+                self.socket = found[0]
+                time.sleep(0.5)  # its shell client (weston) comes up
+                return True
+            if self.process.poll() is not None:
+                break
+            time.sleep(0.1)
+        return False
+
+    def stop(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        if self.folder is not None:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class WaylandBench:
+    """The viewer and the two bare Wayland loops (bench/bare_wayland.cpp) under each compositor
+    at each scale, in pairs taking turns; the swap counter's marks give the figures."""
+
+    def __init__(self, settings, work):
+        self.s = settings
+        self.work = work
+        bench = settings.build_dir / "bench"
+        self.counter = str(bench / "libswap_counter.so")
+        self.commands = {
+            "viewer": [settings.viewer or str(settings.build_dir / "app/orbitview")],
+            "floor": [str(bench / "orbitview_bare_wayland"), "--window", "toplevel"],
+            "subfloor": [str(bench / "orbitview_bare_wayland"), "--window", "subsurface"]}
+
+    def run_one(self, compositor, name, label):
+        out = self.work / f"wayland.{compositor.name}.{compositor.scale}.{name}.{label}"
+        command = list(self.commands[name])
+        if name != "viewer":
+            command += ["--scale", str(compositor.scale), "--report", f"{out}.report"]
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "QT_SCALE_FACTOR", "QT_QPA_PLATFORM")}
+        length_ms = int(self.s.wayland_seconds * 1000)
+        env.update(XDG_RUNTIME_DIR=str(compositor.folder), WAYLAND_DISPLAY=compositor.socket,
+                   QT_QPA_PLATFORM="wayland", LD_PRELOAD=self.counter,
+                   SWAP_COUNTER_OUT=f"{out}.counter",
+                   SWAP_COUNTER_MARKS_MS=f"{WAYLAND_SETTLE_MS},{length_ms - WAYLAND_TAIL_MS}",
+                   SWAP_COUNTER_PEER_PID=str(compositor.process.pid))
+        with open(f"{out}.log", "ab") as log:
+            program = subprocess.Popen(command, env=env, stdout=log, stderr=log)
+            try:
+                program.wait(timeout=self.s.wayland_seconds)
+            except subprocess.TimeoutExpired:
+                program.terminate()  # the marks are written; the viewer ends by the signal
+                try:
+                    program.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    program.kill()
+                    program.wait()
+        time.sleep(0.5)  # the compositor finishes with the window before the next run starts
+        return read_json_lines(f"{out}.counter", "pid", "mark", "threads")
+
+    def measure(self, name, scale):
+        """The pairs of one compositor at one scale, and the lines of its table."""
+        compositor = Compositor(name, scale, self.work / f"wayland.{name}.{scale}.log")
+        try:
+            if not compositor.start():
+                return [f"", f"{name} at scale {scale}: did not start (see BENCH_KEEP)"], []
+            load_before = load_average()
+            for program in WAYLAND_PROGRAMS:
+                self.run_one(compositor, program, "warmup")
+            runs = []
+            for i in range(self.s.wayland_pairs):
+                print(f"   {name} scale {scale}: pair {i + 1}/{self.s.wayland_pairs}  ",
+                      end="\r", flush=True)
+                # The order turns each pair, so that no program always follows the same one.
+                order = WAYLAND_PROGRAMS[i % 3:] + WAYLAND_PROGRAMS[:i % 3]
+                pair = {}
+                for program in order:
+                    run = wayland_run(self.run_one(compositor, program, "run"))
+                    if run is not None:
+                        pair[program] = run
+                runs.append(pair)
+            title = f"{compositor.version()} headless{' (pixman)' if name == 'sway' else ' (GL renderer)'}, scale {scale}"
+            return wayland_table(title, runs, f"{load_before} to {load_average()}"), runs
+        finally:
+            compositor.stop()
+
+    def run_all(self):
+        """The lines of every table, each as soon as it is measured, then the summary: the
+        viewer's ratios, one line a compositor and scale."""
+        summary = []
+        for name in self.s.wayland:
+            if shutil.which(name) is None:
+                yield f"{name} is not installed: no figures of it"
+                continue
+            for scale in self.s.wayland_scales:
+                table, runs = self.measure(name, scale)
+                yield from table
+                summary.append((f"{name}, scale {scale}", runs))
+        lines = ["", f"{'viewer / floor, median [min-max] of the pairs':<26} "
+                  f"{'CPU per frame':<20} {'Private_Dirty':<20} {'compositor/frame':<20} "
+                  "frames a second", RULE]
+        for floor, floor_title in (("floor", "toplevel floor"), ("subfloor", "subsurface floor")):
+            lines.append(f"  against the {floor_title}:")
+            for title, runs in summary:
+                cells = [spread(wayland_pairs(runs, f, floor), 2)
+                         for f in ("cpu_per_frame", "private_dirty", "compositor_per_frame",
+                                   "fps")]
+                lines.append(f"  {title:<24} {cells[0]:<20} {cells[1]:<20} {cells[2]:<20} "
+                             f"{cells[3]}")
+        lines += ["  (each run of the three programs: CPU, frames and the compositor's CPU "
+                  f"from {WAYLAND_SETTLE_MS / 1000:g} s after the start",
+                  f"   to {WAYLAND_TAIL_MS / 1000:g} s before its end, counted at "
+                  "eglSwapBuffers; Private_Dirty from smaps_rollup at the end)"]
+        yield from lines
+
+
 def cell(m, lo, hi, n, decimals):
     if n == 0:
         return "n/a"
@@ -634,7 +940,7 @@ def start_bus():
 
 def main(argv):
     s = parse_settings(argv, os.environ)
-    if not os.environ.get("DISPLAY"):
+    if s.x11 == "1" and not os.environ.get("DISPLAY"):
         sys.exit("No X display ($DISPLAY): ./scripts/bench starts a virtual X screen for this "
                  "program where there is none.")
     build(s.build_dir)
@@ -659,37 +965,47 @@ def main(argv):
         if s.malloc == "steady":
             tunables = os.environ.get("GLIBC_TUNABLES")
             os.environ["GLIBC_TUNABLES"] = f"{tunables}:{STEADY_MALLOC}" if tunables else STEADY_MALLOC
-        print(f"== {s.runs} runs of {number(s.seconds)} s of each program on display "
-              f"{os.environ['DISPLAY']} (held: {s.hold or 'nothing'}; malloc: {s.malloc}; "
-              f"warm-up runs: {s.warmup}; client area: {s.client or 'stored'}; "
-              f"scale: {s.scale or 1})")
-        load_before = load_average()
-        bench = Bench(s, work)
-        bench.run_all()
-        bench.collect()
-        for line in bench.table():
-            print(line)
-        print()
-        print(f"Load average before: {load_before}; after: {load_average()} ({cpu_count()} "
-              "CPUs). Other work on the machine shows up in every figure.")
-        print(fonts_line)
-        print("Shader cache: cold runs MESA_SHADER_CACHE_DISABLE=true; all others "
-              f"{os.environ['MESA_SHADER_CACHE_DIR']}, filled by the warm-up runs.")
-        if bus_pid is not None:
-            print("D-Bus: a session bus of the benchmark's own, as a desktop has one "
-                  "(BENCH_BUS=none: without).")
-        elif not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
-            print("No D-Bus session bus: the viewer's accessibility bridge tries to start one "
-                  "(dbus-launch) as it starts.")
-        print("CPU per frame and load: process CPU time of all threads from the first to the "
-              "last swap;")
-        print("first frame: from the exec to the return of the first eglSwapBuffers; peak "
-              "memory: ru_maxrss;")
-        print("private dirty and PSS: /proc/PID/smaps_rollup at the first swap after 4 s (or at "
-              "exit).")
-        renderer = bench.renderer()
-        if renderer:
-            print(f"Renderer: {renderer}")
+        if s.x11 == "1":
+            print(f"== {s.runs} runs of {number(s.seconds)} s of each program on display "
+                  f"{os.environ['DISPLAY']} (held: {s.hold or 'nothing'}; malloc: {s.malloc}; "
+                  f"warm-up runs: {s.warmup}; client area: {s.client or 'stored'}; "
+                  f"scale: {s.scale or 1})")
+            load_before = load_average()
+            bench = Bench(s, work)
+            bench.run_all()
+            bench.collect()
+            for line in bench.table():
+                print(line)
+            print()
+            print(f"Load average before: {load_before}; after: {load_average()} ({cpu_count()} "
+                  "CPUs). Other work on the machine shows up in every figure.")
+            print(fonts_line)
+            print("Shader cache: cold runs MESA_SHADER_CACHE_DISABLE=true; all others "
+                  f"{os.environ['MESA_SHADER_CACHE_DIR']}, filled by the warm-up runs.")
+            if bus_pid is not None:
+                print("D-Bus: a session bus of the benchmark's own, as a desktop has one "
+                      "(BENCH_BUS=none: without).")
+            elif not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+                print("No D-Bus session bus: the viewer's accessibility bridge tries to start one "
+                      "(dbus-launch) as it starts.")
+            print("CPU per frame and load: process CPU time of all threads from the first to the "
+                  "last swap;")
+            print("first frame: from the exec to the return of the first eglSwapBuffers; peak "
+                  "memory: ru_maxrss;")
+            print("private dirty and PSS: /proc/PID/smaps_rollup at the first swap after 4 s (or at "
+                  "exit).")
+            renderer = bench.renderer()
+            if renderer:
+                print(f"Renderer: {renderer}")
+        if s.wayland:
+            print(f"== Wayland: {', '.join(s.wayland)} headless at scale "
+                  f"{', '.join(map(str, s.wayland_scales))}, {s.wayland_pairs} pairs of "
+                  f"{number(s.wayland_seconds)} s runs of the viewer and the two floors "
+                  f"(held: nothing; malloc: {s.malloc})")
+            for line in WaylandBench(s, work).run_all():
+                print(line)
+            print(f"Load average at the end: {load_average()} ({cpu_count()} CPUs). Only the "
+                  "ratios within a pair count.")
     finally:
         if bus_pid is not None:
             try:
