@@ -7,6 +7,11 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 // Called in the child before exec, after any change of user (which clears it); parent is the
 // starting process's pid, taken before the fork. However the parent ends (a crash, the kill of
 // a test's timeout), the child is killed with it, so that no compositor or server outlives its
@@ -14,4 +19,18 @@
 inline void EndWithParent(pid_t parent) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(126);  // the parent was already gone
+}
+
+// A folder of a test's own, removed where the test's process ends through quick_exit (the
+// Wayland tests' programs: gui_test_support.h, RunInTheApplication), which runs no destructor;
+// a normal end removes it in its owner's destructor as before. The test's main thread alone
+// calls it.
+inline void RemoveAtQuickExit(const std::string& folder) {
+    static std::vector<std::string> folders;
+    if (folders.empty())
+        std::at_quick_exit([] {
+            std::error_code ignored;
+            for (const std::string& f : folders) std::filesystem::remove_all(f, ignored);
+        });
+    folders.push_back(folder);
 }

@@ -13,6 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "testsupport/hang_report.h"
 #include "testsupport/x_input.h"
 
@@ -93,6 +97,18 @@ int RunInTheApplication(char** argv, const std::function<int()>& tests) {
     application.Initialize(argv[0]);
     const int status = tests();
     Application = nullptr;
+    // Qt's Wayland connection now and then hangs as the application goes (Qt 6.4 and 6.11, about
+    // once in twenty runs of a weston test program): its display waits for its event thread,
+    // which waits in wl_display_read_events for a reader that is gone. The tests are over and
+    // reported: on Qt's wayland platform the process ends here, without that teardown, after the
+    // leak check where the build has one; the compositors it started end with it.
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+#ifdef __SANITIZE_ADDRESS__
+        __lsan_do_leak_check();
+#endif
+        std::fflush(nullptr);
+        std::quick_exit(status);
+    }
     return status;
 }
 

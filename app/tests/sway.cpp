@@ -26,6 +26,7 @@ Sway::Sway(int outputWidth, int outputHeight)
     char dir[] = "/tmp/sway-test-XXXXXX";
     if (!mkdtemp(dir)) return;
     runtimeDir_ = dir;
+    RemoveAtQuickExit(runtimeDir_);
     uid_t uid = getuid();
     gid_t gid = getgid();
     if (uid == 0) {

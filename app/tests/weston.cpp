@@ -88,6 +88,7 @@ Weston::Weston(const Options& options) : options_(options), outer_(OpenTestDispl
     char dir[] = "/tmp/weston-test-XXXXXX";
     if (!mkdtemp(dir) || !outer_) return;
     runtimeDir_ = dir;  // mkdtemp makes it 0700, as XDG_RUNTIME_DIR must be
+    RemoveAtQuickExit(runtimeDir_);
     socket_ = "wayland-test";
     logPath_ = runtimeDir_ + "/weston.log";
     const std::string ini = runtimeDir_ + "/weston.ini";
