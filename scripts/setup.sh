@@ -28,8 +28,9 @@ debian_release() {
 install_packages() {
     [ $# -gt 0 ] || return 0
     local missing=()
-    # One line a package that dpkg knows: its name and whether it is installed; a name that dpkg
-    # has never seen gives no line (and a message on standard error).
+    # One query for all names (its gain: docs/testing.md, "The package list"). One line a
+    # package that dpkg knows: its name and whether it is installed; a name that dpkg has never
+    # seen gives no line (and a message on standard error).
     mapfile -t missing < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "$@" 2>/dev/null |
         awk -v wanted="$*" '$2 == "installed" { have[$1] = 1 }
             END { n = split(wanted, names, " ")
