@@ -73,10 +73,18 @@ wanted_packages() {
     awk -v release="$release" -v roles=" $* " '
         { sub(/#.*/, "") }
         NF == 0 { next }
-        /^\[.*\]$/ { role = substr($1, 2, length($1) - 2); next }
+        $1 ~ /^\[.*\]$/ { role = substr($1, 2, length($1) - 2); known[role] = 1; next }
         index(roles, " " role " ") == 0 { next }
         NF == 1 { print $1; next }
         { for (i = 2; i <= NF; i++) if ($i == release) { print $1; next } }
+        END {
+            n = split(roles, asked, " ")
+            for (i = 1; i <= n; i++) if (!(asked[i] in known)) {
+                print "scripts/packages.txt has no role [" asked[i] "]" > "/dev/stderr"
+                status = 1
+            }
+            exit status
+        }
     ' "$ROOT/scripts/packages.txt"
 }
 
