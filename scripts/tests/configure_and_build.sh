@@ -15,8 +15,10 @@ scratch=${1:?usage: $0 SCRATCH_DIR}
 # A target that ORBITVIEW_BENCHMARK=ON alone brings.
 bench_target=orbit_benchmarks
 
+# grep reads the whole list: with -q it would stop at the match, and ninja, still writing,
+# end on SIGPIPE, which pipefail takes for a missing target.
 has_bench_target() {
-    cmake --build "$1" --target help | grep -q "^$bench_target:"
+    cmake --build "$1" --target help | grep "^$bench_target:" >/dev/null
 }
 
 failures=0
