@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -138,7 +140,10 @@ TEST(FormatCoordinate, IgnoresTheCLocale) {
                 active = "de_DE.UTF-8 (compiled for the test)";
         }
     }
-    if (compiled) std::system(("rm -rf " + std::string(dir)).c_str());
+    if (compiled) {
+        std::error_code ignored;  // a folder left in /tmp fails no test
+        std::filesystem::remove_all(dir, ignored);
+    }
     if (active == nullptr) {
         std::setlocale(LC_NUMERIC, previous.c_str());
         GTEST_SKIP() << "no locale with a decimal comma is installed, and localedef (package "

@@ -1,6 +1,7 @@
 // The frame code against recording stand-ins of the GL and GLU functions it calls, and of the
 // buffer swap. This binary links no libGL or libGLU: a GL call the frame code makes without a
 // stand-in here fails the link, so the tables below list every call it can make.
+#include "render/allocation_count.h"
 #include "render/frame.h"
 #include "render/surface.h"
 
@@ -11,10 +12,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <initializer_list>
-#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -49,10 +48,6 @@ struct CallLog {
 
 CallLog Log;
 
-// Operator new calls while counting is on.
-bool CountingAllocations = false;
-int Allocations = 0;
-
 }  // namespace
 
 // GLU's quadric is opaque to its users; the stand-in's is this one object.
@@ -72,17 +67,6 @@ double HandleArg(const void* handle) {
 }
 
 }  // namespace
-
-void* operator new(std::size_t size) {
-    if (CountingAllocations) ++Allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 extern "C" {
 
@@ -346,13 +330,11 @@ TEST_F(FrameCalls, DrawMakesTheWholeFrameInOrder) {
 // the stand-in does not allocate).
 TEST_F(FrameCalls, DrawAllocatesNothing) {
     TSceneState state = FrameState(nullptr);
-    Allocations = 0;
-    CountingAllocations = true;
+    StartCountingAllocations();
     Draw(state);
     Svet(state);
     ApplyViewport(657, 462);
-    CountingAllocations = false;
-    EXPECT_EQ(Allocations, 0);
+    EXPECT_EQ(StopCountingAllocations(), 0);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 #   scripts/debian-root.sh RELEASE --bare-root        makes or renews the bare root only; its
 #                                                     path is the last line printed
 #
-# RELEASE is a Debian version number (12, 13). TEST_ARGS go to ./scripts/test inside.
+# RELEASE is a Debian release by number or code name: 12 or bookworm, 13 or trixie, unstable or
+# sid, and 14 or forky for testing. TEST_ARGS go to ./scripts/test inside.
 #
 # The bare root (debootstrap's minbase with git, sudo and ca-certificates, and a user "builder"
 # with sudo) is kept in ORBITVIEW_CACHE (default ~/.cache/orbitview), outside every clone, so that
@@ -22,28 +23,29 @@
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 
-release=${1:-}
+name=${1:-}
 [ $# -gt 0 ] && shift
-case "$release" in
-    12) codename=bookworm ;;
-    13) codename=trixie ;;
-    *)
-        echo "usage: $0 12|13 [TEST_ARGS...]: the Debian release to run the tests on" >&2
-        exit 2
-        ;;
-esac
+if ! named=$(debian_release_named "$name"); then
+    echo "usage: $0 RELEASE [TEST_ARGS...]: the Debian release to run the tests on, one of $DEBIAN_RELEASE_NAMES" >&2
+    exit 2
+fi
+# release: the token of scripts/packages.txt (12, 13, unstable); codename: the suite.
+read -r release codename <<<"$named"
+# One bare root a suite: testing's apart from unstable's.
+key=$release
+[ "$codename" = forky ] && key=forky
 if [ "$(id -u)" -ne 0 ]; then
     # debootstrap, chroot and the namespaces need root; sudo runs this script again as root.
-    exec sudo --preserve-env=ORBITVIEW_CACHE,ORBITVIEW_KEEP_ROOT "$0" "$release" "$@"
+    exec sudo --preserve-env=ORBITVIEW_CACHE,ORBITVIEW_KEEP_ROOT "$0" "$name" "$@"
 fi
 
 install_packages debootstrap git
 
 cache=${ORBITVIEW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orbitview}
-bare=$cache/debian-$release
-archives=$cache/debian-$release-apt
+bare=$cache/debian-$key
+archives=$cache/debian-$key-apt
 mkdir -p "$cache" "$archives"
-exec 9>"$cache/debian-$release.lock"
+exec 9>"$cache/debian-$key.lock"
 flock 9 # one run a release at a time: they share the bare root and the package cache
 
 # The host's Debian mirrors (its apt sources), for the release and for its security updates.
@@ -62,16 +64,25 @@ make_bare_root() {
     rm -rf "$new"
     echo "== Debian $release ($codename): a new root from $mirror"
     debootstrap --variant=minbase --include=git,sudo,ca-certificates "$codename" "$new" \
-        "$mirror" >"$cache/debian-$release.debootstrap.log" 2>&1 || {
-        tail -n 20 "$cache/debian-$release.debootstrap.log" >&2
-        echo "debootstrap of Debian $release failed; all of it in $cache/debian-$release.debootstrap.log" >&2
+        "$mirror" >"$cache/debian-$key.debootstrap.log" 2>&1 || {
+        tail -n 20 "$cache/debian-$key.debootstrap.log" >&2
+        echo "debootstrap of Debian $release failed; all of it in $cache/debian-$key.debootstrap.log" >&2
         return 1
     }
-    cat >"$new/etc/apt/sources.list" <<EOF
+    if [ "$release" = unstable ]; then
+        # Testing and unstable have no updates or security suites.
+        echo "deb $mirror $codename main" >"$new/etc/apt/sources.list"
+        # This machine's mirror is a copy of the archive whose Release files of testing and
+        # unstable are past their Valid-Until (the archive renews them weekly, the copy does
+        # not): apt in the root takes them all the same. A fact of the mirror, not of the release.
+        echo 'Acquire::Check-Valid-Until "false";' >"$new/etc/apt/apt.conf.d/99release-valid-until"
+    else
+        cat >"$new/etc/apt/sources.list" <<EOF
 deb $mirror $codename main
 deb $mirror $codename-updates main
 deb $security $codename-security main
 EOF
+    fi
     chroot "$new" useradd --create-home --shell /bin/bash builder
     echo 'builder ALL=(ALL) NOPASSWD:ALL' >"$new/etc/sudoers.d/builder"
     chmod 0440 "$new/etc/sudoers.d/builder"
@@ -89,7 +100,7 @@ if [ "${1:-}" = --bare-root ]; then
     exit 0
 fi
 
-run_root=$(mktemp -d "$cache/debian-$release-run.XXXXXX")
+run_root=$(mktemp -d "$cache/debian-$key-run.XXXXXX")
 remove_run_root() {
     if [ "${ORBITVIEW_KEEP_ROOT:-0}" = 1 ]; then
         echo "== The root of this run is kept in $run_root"

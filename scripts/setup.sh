@@ -11,13 +11,29 @@ at_exit() {
     trap 'for command in "${AT_EXIT[@]}"; do eval "$command"; done' EXIT
 }
 
-# The Debian release of this machine, as its major version (12, 13); the newest one for a
-# release without a number (testing, unstable).
+# The Debian release of this machine as scripts/packages.txt names it: the major version of a
+# stable release (12, 13), "unstable" for one without a number (testing and unstable, whose
+# /etc/os-release has no VERSION_ID).
 debian_release() {
     local version
     version=$(. /etc/os-release && echo "${VERSION_ID:-}")
-    echo "${version%%.*}" | grep -E '^[0-9]+$' || echo 13
+    version=${version%%.*}
+    if [[ "$version" =~ ^[0-9]+$ ]]; then echo "$version"; else echo unstable; fi
 }
+
+# debian_release_named NAME: the release token (12, 13, unstable) and the suite that debootstrap
+# and apt name it by, on one line, for a release named by its number, its code name or "unstable";
+# nothing, and status 1, for any other name. Testing (forky, 14) shares unstable's package names.
+debian_release_named() {
+    case "${1:-}" in
+        12 | bookworm) echo "12 bookworm" ;;
+        13 | trixie) echo "13 trixie" ;;
+        unstable | sid) echo "unstable sid" ;;
+        14 | forky | testing) echo "unstable forky" ;;
+        *) return 1 ;;
+    esac
+}
+DEBIAN_RELEASE_NAMES="12, 13, unstable (or bookworm, trixie, sid; 14 and forky for testing)"
 
 # install_packages PACKAGE...: installs those that are not installed yet, with apt-get (as root,
 # through sudo otherwise), after one look at dpkg's database for all of them. Another apt

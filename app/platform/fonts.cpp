@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,6 +51,30 @@ void LoadForThisProgram(const QStringList& files) {
         if (file.open(QIODevice::ReadOnly))
             QFontDatabase::addApplicationFontFromData(WithWindowsLineSpacing(file.readAll()));
     }
+}
+
+// Whether the font file is one of Wine's (its OS/2 table's vendor is "Wine").
+bool MadeByWine(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray font = file.readAll();
+    const auto u16 = [&font](qsizetype at) {
+        return qFromBigEndian<quint16>(font.constData() + at);
+    };
+    const auto u32 = [&font](qsizetype at) {
+        return qFromBigEndian<quint32>(font.constData() + at);
+    };
+    if (font.size() < 12) return false;
+    const quint32 tables = u16(4);
+    for (quint32 i = 0; i < tables && 12 + 16 * (i + 1) <= static_cast<quint32>(font.size()); ++i) {
+        const quint32 record = 12 + 16 * i;
+        if (std::memcmp(font.constData() + record, "OS/2", 4) != 0) continue;
+        const quint32 offset = u32(record + 8);
+        constexpr quint32 kVendor = 58;  // achVendID, four characters, in every version
+        return offset + kVendor + 4 <= static_cast<quint32>(font.size()) &&
+               std::memcmp(font.constData() + offset + kVendor, "Wine", 4) == 0;
+    }
+    return false;
 }
 
 quint32 TableChecksum(const QByteArray& font, quint32 offset, quint32 length) {
@@ -113,10 +138,19 @@ void KeepBoldFacesAsTheyAre() {
 void ReadFontConfiguration() { FcInit(); }
 
 void SubstituteMissingFonts() {
-    // Tahoma: Wine's metric-compatible Tahoma, whose family is "Tahoma" itself.
-    if (!Installed("Tahoma"))
+    // Tahoma: Wine's metric-compatible Tahoma, whose family is "Tahoma" itself. Debian
+    // unstable's fonts-wine puts it where fontconfig reads, so that it is installed there, and
+    // as fontconfig gives it, without Windows' line spacing (WithWindowsLineSpacing), it set the
+    // labels 11 pixels high for the layout's 13. An installed Tahoma that is Wine's is loaded
+    // for this program as the substitute is; any other is used as it is.
+    if (Installed("Tahoma")) {
+        const QStringList installed = UprightFilesOf("Tahoma");
+        if (!installed.isEmpty() && std::all_of(installed.begin(), installed.end(), MadeByWine))
+            LoadForThisProgram(installed);
+    } else {
         LoadForThisProgram({QString::fromUtf8(kWineFonts) + "tahoma.ttf",
                             QString::fromUtf8(kWineFonts) + "tahomabd.ttf"});
+    }
 
     // Comic Sans MS: Comic Neue, a close free relative with a real bold. It has no Cyrillic,
     // and the readout titles are Cyrillic: their letters come from Cantarell, named here

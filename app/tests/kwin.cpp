@@ -28,12 +28,12 @@ KWin::KWin(double scale, QSize logicalSize) : NestedCompositor("kwin", "wayland-
         whyNot_ = "kwin_wayland could not be copied: " + error.message();
         return;
     }
-    // "kwin 5.27.5"; the major version stays 0 where the line says otherwise.
+    // "kwin 5.27.5"; the version stays 0.0 where the line says otherwise.
     if (FILE* version = popen("kwin_wayland --version 2>/dev/null", "r")) {
         char line[128] = {};
         if (std::fgets(line, sizeof line, version) != nullptr)
             // NOLINTNEXTLINE(bugprone-unchecked-string-to-number-conversion)
-            std::sscanf(line, "kwin %d", &major_);
+            std::sscanf(line, "kwin %d.%d", &major_, &minor_);
         pclose(version);
     }
     std::ostringstream scaleText;

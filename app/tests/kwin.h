@@ -15,6 +15,7 @@ public:
     KWin(double scale, QSize logicalSize);
 
     int Major() const { return major_; }  // kwin's major version (5, 6), 0 where unknown
+    int Minor() const { return minor_; }  // and its minor one (27, 3, 7)
     // Gives the output another scale while kwin runs, through its output management
     // (kscreen-doctor), as a user's display settings do; false where that failed.
     bool SetScale(double scale) override;
@@ -23,6 +24,6 @@ public:
     bool ResizeWindows(QSize frame);
 
 private:
-    int major_ = 0;
+    int major_ = 0, minor_ = 0;
     int scripts_ = 0;  // loaded so far: each needs a name of its own
 };

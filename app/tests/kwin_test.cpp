@@ -115,6 +115,13 @@ TEST_P(KWinFractionalScale, ShowsTheViewDrawnAtTheOutputsDevicePixels) {
         // it shows the buffer one to one).
         if (kwin.Major() >= 6 && scale == 1.25)
             GTEST_SKIP() << "kwin 6 stretches the view's buffer by a quarter of a pixel";
+        // Without a title bar of Qt's own the view is 657 logical pixels wide under kwin 6.7,
+        // 985.5 device pixels at 1.5. kwin 6.3 and 5.27 showed the 986-pixel buffer one to one,
+        // its first column cut off; kwin 6.7 stretches it over the 985.5 pixels, as the
+        // viewporter lets it. No buffer covers half a pixel one to one: only an even width in
+        // logical pixels would, which the stored layout's 657 is not (docs/testing.md).
+        if ((kwin.Major() > 6 || (kwin.Major() == 6 && kwin.Minor() >= 7)) && scale == 1.5)
+            GTEST_SKIP() << "kwin 6.7 stretches the view's buffer by half a pixel";
         ProgramUnderTest program(ORBITVIEW_PATH, kwin.ClientEnvironment());
         // The view's stored size is 657 x 462 logical pixels; kwin may give the window another.
         const bool shown = Poll(20000, [&] {

@@ -43,8 +43,7 @@ TEST_P(MutterFractionalScale, NothingOfTheDesktopShowsBesideTheView) {
     const FractionalCase& c = GetParam();
     Mutter mutter(c.scale, c.mode);
     ASSERT_TRUE(mutter.Started()) << mutter.WhyNot();
-    // mutter took the scale: its monitor is that much smaller in logical pixels.
-    ASSERT_EQ(mutter.Grab().width(), qRound(c.mode.width() / c.scale)) << mutter.Log();
+    ASSERT_EQ(mutter.CurrentScale(), c.scale) << mutter.Log();
     ProgramUnderTest program(ORBITVIEW_PATH, mutter.ClientEnvironment());
     QImage output, view;
     QRect place;

@@ -61,6 +61,7 @@ NestedCompositor::~NestedCompositor() {
     Stop(compositor_);
     Stop(dbus_);
     if (outer_) XCloseDisplay(outer_);
+    Stop(outerServer_);
     std::error_code ignored;
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
 }
@@ -88,6 +89,7 @@ pid_t NestedCompositor::Spawn(const std::vector<std::string>& args, const std::s
             unsetenv("DISPLAY");
         } else {
             unsetenv("WAYLAND_DISPLAY");
+            if (!outerName_.empty()) setenv("DISPLAY", outerName_.c_str(), 1);
         }
         for (const std::string& variable : environment) {
             const size_t equals = variable.find('=');
@@ -129,17 +131,63 @@ void NestedCompositor::Stop(pid_t& pid) {
     pid = -1;
 }
 
-bool NestedCompositor::WaitUntilShown(const std::string& title) {
+bool NestedCompositor::WaitUntilShown(const std::string& title, QSize atLeast) {
     const auto find = [&] {
         const ShownWindow shown = FindShownTopLevel(outer_, [&](unsigned long window) {
             return TitleOf(outer_, window).rfind(title, 0) == 0;
         });
+        window_ = shown.window;
         origin_ = QPoint(shown.x, shown.y);
         size_ = QSize(shown.width, shown.height);
-        return shown.window != 0;
+        return shown.window != 0 && size_.width() >= atLeast.width() &&
+               size_.height() >= atLeast.height();
     };
     return Poll(20000, [&] { return std::filesystem::exists(runtimeDir_ + "/" + socket_); }) &&
            Poll(10000, find);
+}
+
+bool NestedCompositor::UseAnOuterScreenOfItsOwn(QSize size) {
+    // Xvfb takes a display number that no server uses and writes it on its standard output.
+    const std::string log = dir_ + "/outer-screen.log";
+    outerServer_ =
+        Spawn({"Xvfb", "-displayfd", "1", "-screen", "0",
+               std::to_string(size.width()) + "x" + std::to_string(size.height()) + "x24",
+               "-nolisten", "tcp", "-noreset"},
+              log);
+    std::string number;
+    const bool up = Poll(10000, [&] {
+        std::ifstream in(log);
+        std::string line;
+        while (std::getline(in, line))
+            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
+                number = line;
+                return true;
+            }
+        return false;
+    });
+    if (!up) return false;
+    Display* own = XOpenDisplay((":" + number).c_str());
+    if (own == nullptr) return false;
+    if (outer_) XCloseDisplay(outer_);
+    outer_ = own;
+    outerName_ = ":" + number;
+    return true;
+}
+
+bool NestedCompositor::ShowPictureAtTheTopLeft(const QRect& picture) {
+    if (window_ == 0) return false;
+    // No window manager on the outer screen: the move is the server's alone.
+    XMoveWindow(outer_, window_, -picture.x(), -picture.y());
+    XSync(outer_, False);
+    const bool moved = Poll(10000, [&] {
+        const ShownWindow shown =
+            FindShownTopLevel(outer_, [&](unsigned long window) { return window == window_; });
+        return shown.window != 0 && shown.x == -picture.x() && shown.y == -picture.y();
+    });
+    if (!moved) return false;
+    origin_ = QPoint(0, 0);
+    size_ = picture.size();
+    return true;
 }
 
 std::string NestedCompositor::Log() const {

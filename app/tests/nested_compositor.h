@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 
 #include <string>
@@ -48,8 +49,19 @@ protected:
     bool RunClient(const std::vector<std::string>& args, std::string* output = nullptr) const;
     static void Stop(pid_t& pid);
     // Waits for the compositor's Wayland socket and for its window on the outer screen, the
-    // top-level whose title begins with `title`.
-    bool WaitUntilShown(const std::string& title);
+    // top-level whose title begins with `title`, at least `atLeast` large.
+    bool WaitUntilShown(const std::string& title, QSize atLeast = {});
+    QSize ShownSize() const { return size_; }
+    // Where a viewer shows the output inside a frame of its own (the area `picture` of its
+    // window): moves the window so that the picture's top left is the outer screen's, where a
+    // picture as large as the screen fits whole, and has Grab read the picture alone. False
+    // where the window did not go there.
+    bool ShowPictureAtTheTopLeft(const QRect& picture);
+    // Starts a virtual X screen of that size for the compositor's window, in place of the test's
+    // display, where a window as large as the output with a viewer's frame around it may not fit
+    // (a window larger than its screen is made smaller). Call before the compositor starts; false
+    // where the screen did not come up.
+    bool UseAnOuterScreenOfItsOwn(QSize size);
 
     std::string dir_, whyNot_, logPath_;
     pid_t compositor_ = -1;
@@ -57,8 +69,10 @@ protected:
 
 private:
     std::string runtimeDir_, socket_, bus_;
-    pid_t dbus_ = -1;
+    pid_t dbus_ = -1, outerServer_ = -1;
+    std::string outerName_;  // the outer screen of its own (":N"); "" for the test's display
     struct _XDisplay* outer_ = nullptr;
-    QPoint origin_;  // the compositor's window on the outer screen
+    unsigned long window_ = 0;  // the compositor's window on the outer screen
+    QPoint origin_;             // where Grab reads: the window, or the picture in it
     QSize size_;
 };

@@ -12,13 +12,29 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
 #include "testsupport/child.h"
 #include "testsupport/poll.h"
 
-namespace {}  // namespace
+std::vector<std::string> ProgramErrorLines(const std::string& said) {
+    // The error box's caption and the program's name, as MessageBox (app/toolkit/message_box.cpp)
+    // and the display checks (app/platform/) begin their lines.
+    static constexpr std::string_view own[] = {"Error: ", "orbitview: "};
+    std::vector<std::string> lines;
+    size_t begin = 0;
+    while (begin < said.size()) {
+        size_t end = said.find('\n', begin);
+        if (end == std::string::npos) end = said.size();
+        const std::string_view line(said.data() + begin, end - begin);
+        for (std::string_view start : own)
+            if (line.substr(0, start.size()) == start) lines.emplace_back(line);
+        begin = end + 1;
+    }
+    return lines;
+}
 
 ProgramUnderTest::ProgramUnderTest(const std::string& path, const std::vector<std::string>& env)
     : display_(OpenTestDisplay()) {

@@ -10,6 +10,13 @@
 
 #include "testsupport/x_input.h"
 
+// The lines of what the program wrote on its standard error that are its own reports of a
+// failure: its error box's text ("Error: ChoosePixelFormat failed") and its lines about the
+// display ("orbitview: cannot connect to ..."). What the libraries under it write there is none of
+// them, whatever it says: Mesa tells of each driver it tried before the one that works ("MESA:
+// error: ZINK: vkCreateInstance failed ..."), and of DRI3 missing on a virtual X screen.
+std::vector<std::string> ProgramErrorLines(const std::string& said);
+
 class ProgramUnderTest {
 public:
     // Starts the program with these "NAME=value" entries added to the environment. Its
@@ -32,6 +39,7 @@ public:
     void ReleaseButton(int button);
 
     std::string Stderr() const;
+    std::vector<std::string> ErrorLines() const { return ProgramErrorLines(Stderr()); }
     pid_t Pid() const { return pid_; }
 
     // The title of every distinct window of the program seen while waiting on it so far.

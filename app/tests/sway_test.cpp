@@ -126,9 +126,12 @@ TEST(Sway, APaintAfterAChangeOfScaleIntoABufferOfTheOldScaleShowsTheControlPanel
         return form->devicePixelRatio() == 1 && form->size() == QSize(800, 600);
     })) << "the window did not take scale 1";
     // The first paint at scale 1, into a new buffer; once it is shown, the compositor has given
-    // back the buffer of scale 2.
+    // back the buffer of scale 2. It is asked for at once: Qt 6.11 (Debian unstable) painted no
+    // widget after the window's updates came back on, its update requests delivered all the
+    // same, within 20 s.
     const PaintRatios ratios(form.get());
     form->setUpdatesEnabled(true);
+    form->repaint();
     ASSERT_TRUE(WaitFor([&] { return ratios.Paints() > 0; })) << "no paint at scale 1";
     ASSERT_TRUE(Shown(form.get()));
     RoundTrip();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/tests/program_under_test.h"
 #include "app/tests/sway.h"
@@ -162,7 +163,7 @@ TEST(WaylandProgram, AWaylandSessionWithoutAnXDisplayGetsANativeClientThatDraws)
         EXPECT_NEAR(centre.x(), options.width * scale / 2.0, 2.0);
         EXPECT_NEAR(centre.y(), viewHeight * scale / 2.0, 2.0);
         EXPECT_NEAR(sphere.width(), sphere.height(), 2) << "round";
-        EXPECT_EQ(program.Stderr().find("failed"), std::string::npos) << program.Stderr();
+        EXPECT_EQ(program.ErrorLines(), std::vector<std::string>{}) << program.Stderr();
     }
 }
 

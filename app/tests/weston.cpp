@@ -19,6 +19,7 @@
 #include <regex>
 #include <thread>
 
+#include "app/tests/weston_scene.h"
 #include "testsupport/child.h"
 #include "testsupport/x_display.h"
 
@@ -43,37 +44,6 @@ bool FindWestonWindow(Display* display, const std::string& output, QPoint& origi
     origin = QPoint(shown.x, shown.y);
     if (found_window && shown.window != 0) *found_window = shown.window;
     return shown.window != 0;
-}
-
-// The places of weston's scene graph: the outputs' ("Output 1 (screen1):", its position and
-// its scale on the lines below) or the views' ("View 0 (role xdg_toplevel, ...):" and its
-// position, after the notes in brackets that weston 14 puts between them, such as "[view is
-// under parent view layer]" for a subsurface), in the order given.
-std::vector<Weston::Place> ParseScene(const std::string& scene, bool outputs) {
-    static const std::regex output(
-        R"(Output [0-9]+ \(([^)]*)\):\s*position: \((-?[0-9]+), (-?[0-9]+)\) -> \((-?[0-9]+), (-?[0-9]+)\)[\s\S]*?scale: ([0-9]+))");
-    static const std::regex view(
-        R"(View [0-9]+ \(role ([^,]*),[^\n]*\n(?:\s*\[[^\n]*\]\n)*\s*position: \((-?[0-9]+), (-?[0-9]+)\) -> \((-?[0-9]+), (-?[0-9]+)\))");
-    std::vector<Weston::Place> places;
-    for (auto it = std::sregex_iterator(scene.begin(), scene.end(), outputs ? output : view);
-         it != std::sregex_iterator(); ++it) {
-        const std::smatch& m = *it;
-        Weston::Place place;
-        place.what = m[1];
-        const QPoint from(std::stoi(m[2]), std::stoi(m[3])), to(std::stoi(m[4]), std::stoi(m[5]));
-        place.area = QRect(from, QSize(to.x() - from.x(), to.y() - from.y()));
-        if (outputs) place.scale = std::stoi(m[6]);
-        places.push_back(place);
-    }
-    return places;
-}
-
-// Whether weston's scene graph shows its fade layer (the topmost, at position 0xffffffff)
-// empty. The desktop shell covers every output there with a black curtain from its start until
-// its fade-in, once its client has drawn the backgrounds, is over.
-bool FadeLayerEmpty(const std::string& scene) {
-    static const std::regex curtain(R"(Layer [0-9]+ \(pos 0xffffffff\):\s*View )");
-    return scene.find("Layer ") != std::string::npos && !std::regex_search(scene, curtain);
 }
 
 }  // namespace
@@ -261,12 +231,9 @@ void Weston::SendMarkKey() const {
     XSync(outer_, False);
 }
 
-std::vector<Weston::Place> Weston::Outputs() const { return ParseScene(SceneGraph(), true); }
+std::vector<Weston::Place> Weston::Outputs() const { return SceneOutputs(SceneGraph()); }
 
-std::vector<Weston::Place> Weston::Views() const {
-    const std::string scene = SceneGraph();
-    return ParseScene(scene, false);
-}
+std::vector<Weston::Place> Weston::Views() const { return SceneViews(SceneGraph()); }
 
 std::string Weston::SceneGraph() const {
     const std::string path = runtimeDir_ + "/scene-graph.txt";

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/weston_scene.h"
+
 // An output that holds the window at its stored size (657 x 647) at the given scale, and fits
 // on the outer screen (1600 x 1400 from ./scripts/test) as weston's window: the kiosk shell
 // places a window by its first size, and one larger than the output stays off its place.
@@ -35,11 +37,7 @@ public:
     };
     // An output or a surface's view as weston's scene graph gives it, in the compositor's
     // space (logical pixels).
-    struct Place {
-        std::string what;  // an output's name; a view's role (xdg_toplevel, wl_subsurface)
-        QRect area;
-        int scale = 1;  // an output's
-    };
+    using Place = ScenePlace;
     // Starts weston and waits for its Wayland socket (and its X display), its outputs and the
     // end of the desktop shell's fade-in, whose curtain over the outputs takes the pointer's
     // input; Started() tells whether it came up, Log() what it said.

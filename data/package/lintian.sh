@@ -3,7 +3,8 @@
 # .buildinfo): no tag of any level. An override (debian/source/lintian-overrides) would carry
 # its reason beside it; --show-overrides prints it.
 #
-# Two tags are set aside where they say nothing about the package: newer-standards-version
+# Some tags are set aside where they say nothing about the package (each with its reason below,
+# printed when it applies): newer-standards-version
 # where this release's lintian is older than the Policy that debian/control names (Debian 12's
 # knows Policy up to 4.6.2; the newer lintian checks the package against that Policy), and the
 # AppStream warning below.
@@ -40,6 +41,30 @@ if command -v appstreamcli >/dev/null; then
         echo "appstreamcli warns only that the metainfo names no homepage: appstream-metadata-validation-failed set aside"
         suppress+=(appstream-metadata-validation-failed)
     fi
+fi
+# debhelper's compat level stays 13, the highest that Debian 12's debhelper (13.11) reads from
+# debian/control: it provides no debhelper-compat (= 14) and does not know X-DH-Compat, and the
+# newer debhelper refuses debian/compat at 14. The newer lintian's request for 14 is set aside
+# while the source is built on Debian 12 too.
+if grep -q 'debhelper-compat (= 13)' "$source_dir/debian/control"; then
+    echo "debhelper compat 13 for Debian 12's debhelper: package-uses-old-debhelper-compat-version set aside"
+    suppress+=(package-uses-old-debhelper-compat-version)
+fi
+
+# debian/control leaves out Rules-Requires-Root: no, the default of dpkg from 1.22.13 on, as the
+# newer lintian asks (redundant-rules-requires-root-no-field); a lintian that does not know that
+# tag yet (Debian 12's, whose dpkg builds the package under fakeroot then) asks for the field,
+# and its tag for that is set aside there.
+knows_tag() { [ -n "$(find /usr/share/lintian/tags -name "$1.tag" -print -quit 2>/dev/null)" ]; }
+if ! knows_tag redundant-rules-requires-root-no-field; then
+    echo "this lintian predates Rules-Requires-Root: no as dpkg's default: silent-on-rules-requiring-root set aside"
+    suppress+=(silent-on-rules-requiring-root)
+fi
+# Priority: optional stays, though Policy 4.7.3 makes it the default: Debian 12's dpkg gives the
+# binary package no Priority without it (and dpkg-genchanges warns of it).
+if knows_tag redundant-priority-optional-field; then
+    echo "Priority: optional for Debian 12's dpkg: redundant-priority-optional-field set aside"
+    suppress+=(redundant-priority-optional-field)
 fi
 [ ${#suppress[@]} -gt 0 ] && suppress=(--suppress-tags "$(IFS=,; echo "${suppress[*]}")")
 

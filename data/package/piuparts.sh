@@ -2,8 +2,8 @@
 # piuparts on a clean root of this machine's Debian release (a copy of the bare root of
 # scripts/debian-root.sh, which piuparts makes itself and removes): the package installed with
 # everything it depends on from Debian's archive, removed and purged, with no file left behind
-# and none of the system's changed. On the Debian 13 pass (./scripts/test --debian 13) the same
-# runs on Debian 13.
+# and none of the system's changed. On another release's pass (./scripts/test --debian 13, or
+# unstable) the same runs on that release.
 #
 #   piuparts.sh SOURCE_DIR VERSION ARCH
 set -uo pipefail
@@ -16,7 +16,8 @@ need_tool debootstrap debootstrap
 need_package "$deb"
 
 source "$(dirname "${BASH_SOURCE[0]}")/root.sh"
-codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+# The suite of the root's sources (sid on unstable, whose /etc/os-release names testing's code).
+read -r _ codename <<<"$(debian_release_named "$release")"
 # piuparts's root, made by root: removed by root.
 mkdir -p "$work/piuparts"
 cleanups+=('"${sudo[@]}" rm -rf --one-file-system "$work/piuparts"')

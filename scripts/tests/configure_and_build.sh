@@ -15,10 +15,13 @@ scratch=${1:?usage: $0 SCRATCH_DIR}
 # A target that ORBITVIEW_BENCHMARK=ON alone brings.
 bench_target=orbit_benchmarks
 
-# grep reads the whole list: with -q it would stop at the match, and ninja, still writing,
-# end on SIGPIPE, which pipefail takes for a missing target.
+# The whole list first: grep -q ends at the first match, and the build tool writing the rest of
+# a long list into the closed pipe dies of SIGPIPE ("build tool execution failed"), which
+# pipefail took for no such target (CMake 4.3 with Ninja, on Debian unstable).
 has_bench_target() {
-    cmake --build "$1" --target help | grep "^$bench_target:" >/dev/null
+    local targets
+    targets=$(cmake --build "$1" --target help)
+    grep -q "^$bench_target:" <<<"$targets"
 }
 
 failures=0
