@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "testsupport/x_display.h"
 #include "testsupport/poll.h"
+#include "testsupport/x_display.h"
 
 namespace {
 
