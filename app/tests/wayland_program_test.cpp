@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,7 +121,11 @@ TEST(WaylandProgram, UnderSwayTheProgramLivesThroughEverySizeOfItsWindow) {
         }
         ASSERT_TRUE(program.Running()) << program.Stderr();
     }
-    EXPECT_EQ(program.Stderr().find("error"), std::string::npos) << program.Stderr();
+    // No error of the program's, and no protocol error ("wp_viewport@31: error 3: ..."); what
+    // the driver says of the drivers it tried is neither.
+    EXPECT_TRUE(program.ErrorLines().empty()) << program.Stderr();
+    EXPECT_FALSE(std::regex_search(program.Stderr(), std::regex("@[0-9]+: error [0-9]+:")))
+        << program.Stderr();
 }
 
 TEST(WaylandProgram, AWaylandSessionWithoutAnXDisplayGetsANativeClientThatDraws) {

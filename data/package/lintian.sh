@@ -51,14 +51,14 @@ if grep -q 'debhelper-compat (= 13)' "$source_dir/debian/control"; then
     suppress+=(package-uses-old-debhelper-compat-version)
 fi
 
-# debian/control leaves out Rules-Requires-Root: no, the default of dpkg from 1.22.13 on, as the
-# newer lintian asks (redundant-rules-requires-root-no-field); a lintian that does not know that
-# tag yet (Debian 12's, whose dpkg builds the package under fakeroot then) asks for the field,
-# and its tag for that is set aside there.
+# Rules-Requires-Root: no stays, though dpkg takes it as the default from 1.22.13 on: Debian 12's
+# dpkg (1.21) builds without it under fakeroot, which a clean root with the Build-Depends alone
+# (the arm64 build of scripts/package) has not. The newer lintian's tag for the field is set
+# aside where that lintian knows it.
 knows_tag() { [ -n "$(find /usr/share/lintian/tags -name "$1.tag" -print -quit 2>/dev/null)" ]; }
-if ! knows_tag redundant-rules-requires-root-no-field; then
-    echo "this lintian predates Rules-Requires-Root: no as dpkg's default: silent-on-rules-requiring-root set aside"
-    suppress+=(silent-on-rules-requiring-root)
+if knows_tag redundant-rules-requires-root-no-field; then
+    echo "Rules-Requires-Root: no for Debian 12's dpkg: redundant-rules-requires-root-no-field set aside"
+    suppress+=(redundant-rules-requires-root-no-field)
 fi
 # Priority: optional stays, though Policy 4.7.3 makes it the default: Debian 12's dpkg gives the
 # binary package no Priority without it (and dpkg-genchanges warns of it).
