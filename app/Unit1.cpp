@@ -65,6 +65,10 @@ void TForm1::FormCreate(QObject* Sender) {
     WatchForAStaleScale(this, [this] { RemakeAtTheOutputsScale(); });
 }
 
+TForm1::~TForm1() {
+    if (Panel1 != nullptr) StopFollowingNativeSurface(Panel1);
+}
+
 void TForm1::LetGoOfTheViewsSurface() {
     DetachWaylandSurface(SceneState.PanelDC);
     StopFollowingOutputScale(Panel1);

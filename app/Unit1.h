@@ -63,6 +63,10 @@ public:
     TLabel* Label9 = nullptr;
 
     TForm1() = default;
+    // The view's surface no longer followed: the window's native windows go after this.
+    ~TForm1() override;
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
 
     // The camera's and the light's orbit to their points, with the readouts.
     void LookPos(float& elevation, float& azimuth);

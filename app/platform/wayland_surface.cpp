@@ -413,9 +413,12 @@ class NativeSurfaceWatch : public QObject {
 public:
     NativeSurfaceWatch(QWidget* widget, std::function<void()> gone, std::function<void()> came)
         : QObject(widget), widget_(widget), gone_(std::move(gone)), came_(std::move(came)) {
+        setObjectName(Name);
         widget->installEventFilter(this);
         Watch(widget->windowHandle());
     }
+
+    static constexpr char Name[] = "orbitviewNativeSurfaceWatch";
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == widget_ && event->type() == QEvent::WinIdChange) {
@@ -457,6 +460,11 @@ private:
 
 void FollowNativeSurface(QWidget* widget, std::function<void()> gone, std::function<void()> came) {
     if (OnWayland()) new NativeSurfaceWatch(widget, std::move(gone), std::move(came));
+}
+
+void StopFollowingNativeSurface(QWidget* widget) {
+    delete widget->findChild<QObject*>(QLatin1String(NativeSurfaceWatch::Name),
+                                       Qt::FindDirectChildrenOnly);
 }
 
 void WatchForAStaleScale(QWidget* window, const std::function<void()>& stale) {

@@ -61,6 +61,9 @@ void StopFollowingOutputScale(QWidget* widget);
 // when nothing changed, and is to look). Nothing on other platforms, where a hidden native
 // window keeps its surface.
 void FollowNativeSurface(QWidget* widget, std::function<void()> gone, std::function<void()> came);
+// No more calls of what FollowNativeSurface was given for the widget: before what they call goes
+// (the widget's window hides and destroys its native windows as it is destroyed itself).
+void StopFollowingNativeSurface(QWidget* widget);
 
 // On Qt's wayland platform before Qt 6.5, calls stale whenever the output under the top-level
 // window has come to another scale than the one that Qt draws the window at, once Qt has taken

@@ -13,10 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#ifdef __SANITIZE_ADDRESS__
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "testsupport/hang_report.h"
 #include "testsupport/x_input.h"
 
@@ -100,12 +96,11 @@ int RunInTheApplication(char** argv, const std::function<int()>& tests) {
     // Qt's Wayland connection now and then hangs as the application goes (Qt 6.4 and 6.11, about
     // once in twenty runs of a weston test program): its display waits for its event thread,
     // which waits in wl_display_read_events for a reader that is gone. The tests are over and
-    // reported: on Qt's wayland platform the process ends here, without that teardown, after the
-    // leak check where the build has one; the compositors it started end with it.
+    // reported: on Qt's wayland platform the process ends here, without that teardown; the
+    // compositors it started end with it. (LeakSanitizer's check at the end is left out with
+    // it: before Qt's teardown it takes what Qt would free, fontconfig's caches among it, for
+    // leaks. The program's own runs keep theirs.)
     if (QGuiApplication::platformName() == QLatin1String("wayland")) {
-#ifdef __SANITIZE_ADDRESS__
-        __lsan_do_leak_check();
-#endif
         std::fflush(nullptr);
         std::quick_exit(status);
     }
