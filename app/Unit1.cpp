@@ -1,12 +1,8 @@
 #include "app/Unit1.h"
 
-#include <QGuiApplication>
-
-#include "app/platform/wayland_surface.h"
-
+#include "app/view/view_surface.h"
 #include "orbit/number_format.h"
 #include "orbit/orbit.h"
-#include "render/driver_start.h"
 #include "render/frame.h"
 #include "render/surface.h"
 #include "render/view_setup.h"
@@ -14,28 +10,6 @@
 TForm1* Form1 = nullptr;
 
 namespace {
-
-void* XDisplay() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? static_cast<void*>(x11->display()) : nullptr;
-}
-
-// A new scale of the view's surface is a new size in device pixels.
-void FollowTheViewsScale(TPanel* panel) {
-    FollowOutputScale(panel, [panel] { emit panel->OnResize(panel); });
-}
-
-// The drawing surface of the panel's own native window, on X11 or on Wayland.
-PanelDCHandle GetPanelDC(TPanel* panel) {
-    const unsigned long window = panel->Handle();
-    if (const WaylandSurface wayland = WaylandSurfaceOf(panel); wayland.surface) {
-        FollowTheViewsScale(panel);
-        const WaylandViewBuffers buffers = ViewBuffersOf(panel);
-        return GetWaylandDC(wayland.display, wayland.surface, buffers.width, buffers.height,
-                            buffers.scale);
-    }
-    return GetDC(RenderingXDisplay(XDisplay()), window);
-}
 
 void ShowPosition(TLabel* label, const float* point) {
     label->SetCaption(PositionText(point[0], point[1], point[2], DecimalSeparator()));
@@ -53,44 +27,18 @@ bool SetupPixelFormat(PanelDCHandle dc) {
 
 void TForm1::FormCreate(QObject* Sender) {
     ResetSceneState();
-    SceneState.PanelDC = GetPanelDC(Panel1);
+    viewSurface_ = ViewSurface::Of(Panel1);
+    SceneState.PanelDC = viewSurface_->DC();
     if (!SetupPixelFormat(SceneState.PanelDC)) {
         Close();
         return;
     }
     SceneState.RenderContext =
         StartRendering(SceneState.PanelDC, [this, Sender] { Panel1Resize(Sender); });
-    FollowNativeSurface(
-        Panel1, [this] { LetGoOfTheViewsSurface(); }, [this] { DrawOnTheViewsNewSurface(); });
-    WatchForAStaleScale(this, [this] { RemakeAtTheOutputsScale(); });
 }
 
-TForm1::~TForm1() {
-    if (Panel1 != nullptr) StopFollowingNativeSurface(Panel1);
-}
-
-void TForm1::LetGoOfTheViewsSurface() {
-    DetachWaylandSurface(SceneState.PanelDC);
-    StopFollowingOutputScale(Panel1);
-}
-
-void TForm1::DrawOnTheViewsNewSurface() {
-    const WaylandSurface wayland = WaylandSurfaceOf(Panel1);
-    if (wayland.surface == nullptr || SceneState.PanelDC == nullptr) return;
-    FollowTheViewsScale(Panel1);
-    const WaylandViewBuffers buffers = ViewBuffersOf(Panel1);
-    if (AttachWaylandSurface(SceneState.PanelDC, SceneState.RenderContext, wayland.surface,
-                             buffers.width, buffers.height, buffers.scale))
-        ApplyViewport(buffers.width, buffers.height);
-}
-
-void TForm1::RemakeAtTheOutputsScale() {
-    // The view's surface goes with the native windows: what was made on it goes first.
-    LetGoOfTheViewsSurface();
-    RemakeNativeWindow();
-    Panel1->Handle();  // the panel's new native window, watched as the old one was
-    DrawOnTheViewsNewSurface();
-}
+TForm1::TForm1() = default;
+TForm1::~TForm1() = default;
 
 void TForm1::FormClose(QObject*, TCloseAction&) {
     EndRendering(SceneState.PanelDC, SceneState.RenderContext);
@@ -98,6 +46,7 @@ void TForm1::FormClose(QObject*, TCloseAction&) {
     // instead of reaching what has been given back.
     SceneState.RenderContext = nullptr;
     SceneState.PanelDC = nullptr;
+    viewSurface_.reset();
 }
 
 void TForm1::FormMouseWheel(QObject*, TShiftState Shift, int WheelDelta, QPoint, bool&) {
@@ -115,8 +64,10 @@ void TForm1::Panel1MouseMove(QObject*, TShiftState Shift, int X, int Y) {
 void TForm1::Panel1MouseUp(QObject*, TMouseButton, TShiftState, int, int) {}
 
 void TForm1::Panel1Resize(QObject*) {
-    const WaylandViewBuffers buffers = ViewBuffersOf(Panel1);
-    ResizeDC(SceneState.PanelDC, buffers.width, buffers.height, buffers.scale);
+    // Without a surface (its native window comes into being for it, and after the close
+    // handler) the viewport is set on no context, which does nothing.
+    const ViewBuffers buffers =
+        viewSurface_ != nullptr ? viewSurface_->Resize() : DevicePixelsOf(Panel1);
     ApplyViewport(buffers.width, buffers.height);
 }
 

@@ -1,8 +1,12 @@
 // The main window: its components, its handlers and the routines they share.
 #pragma once
 
+#include <memory>
+
 #include "app/toolkit/toolkit.h"
 #include "orbit/scene_state.h"
+
+class ViewSurface;
 
 class TForm1 : public TForm {
     Q_OBJECT
@@ -62,8 +66,8 @@ public:
     TTimer* Timer2 = nullptr;
     TLabel* Label9 = nullptr;
 
-    TForm1() = default;
-    // The view's surface no longer followed: the window's native windows go after this.
+    TForm1();
+    // The view's surface goes before the window's native windows.
     ~TForm1() override;
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
@@ -73,13 +77,6 @@ public:
     void LightPos(float& elevation, float& azimuth);
     Q_INVOKABLE void Draw();
     Q_INVOKABLE void Svet();
-    // The window's native windows made anew where the toolkit goes on drawing them at another
-    // scale than their output's; the view goes on drawing on its new surface.
-    void RemakeAtTheOutputsScale();
-    // The view's own surface, where the toolkit takes it away while the view lives: what was
-    // made on it given back before it goes, and made on the new one when it comes.
-    void LetGoOfTheViewsSurface();
-    void DrawOnTheViewsNewSurface();
 
 public slots:
     void FormCreate(QObject* Sender);
@@ -116,6 +113,10 @@ public slots:
     void Button12MouseUp(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void Timer1Timer(QObject* Sender);
     void Timer2Timer(QObject* Sender);
+
+private:
+    // The view panel's drawing surface, from the create handler to the close handler.
+    std::unique_ptr<ViewSurface> viewSurface_;
 };
 
 extern TForm1* Form1;

@@ -1,5 +1,5 @@
 // The EGL display and config choices that the view's surfaces and the driver's start share: the
-// X11 surface (surface.cpp), the Wayland surface (surface_wayland.cpp) and the driver's start
+// X11 surface (surface_x11.cpp), the Wayland surface (surface_wayland.cpp) and the driver's start
 // (driver_start.cpp) bring up their EGL display and pick the panel's config the same way here,
 // so that the context the driver's start makes ahead fits the surface the view makes later.
 // Private to render/.

@@ -1,58 +1,16 @@
-// The view panel's surface on its own X11 window, and the steps of the set-up that the X11 and
-// the Wayland surface share (the Wayland side of them is in surface_wayland.cpp): the pixel
-// format, the surface, the context, making it current and the swap.
+// The steps of the view panel's surface that every kind of native window shares: the pixel
+// format, the context, making it current, resizing, the swap, and the native window going and
+// coming. What a kind of window does its own way is in its own file (panel_dc.h).
 #include "render/surface.h"
 
 #include <EGL/egl.h>
-#include <EGL/eglext.h>
-#include <X11/Xlib.h>
 
-#include <map>
+#include <cstddef>
 #include <vector>
 
-#include "render/egl_config.h"
 #include "render/panel_dc.h"
 
 namespace {
-
-// eglInitialize and eglTerminate are not reference-counted, and every GetDC on one X display
-// gets the same EGLDisplay: it is terminated when the last of those DCs is released.
-std::map<EGLDisplay, int>& LiveDCsByDisplay() {
-    static std::map<EGLDisplay, int> counts;
-    return counts;
-}
-
-EGLDisplay InitializeEgl(Display* xDisplay) {
-    EGLDisplay display =
-        InitializePlatformDisplay(EGL_PLATFORM_X11_KHR, EGL_PLATFORM_X11_EXT, xDisplay);
-    if (display == EGL_NO_DISPLAY) return EGL_NO_DISPLAY;
-    ++LiveDCsByDisplay()[display];
-    return display;
-}
-
-void TerminateEgl(EGLDisplay display) {
-    auto& counts = LiveDCsByDisplay();
-    auto it = counts.find(display);
-    if (it == counts.end() || --it->second > 0) return;
-    counts.erase(it);
-    eglTerminate(display);
-}
-
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
-// The visual of the DC's window, or false when the window is not there (a window id that
-// was never valid or is already destroyed). Xlib's default error handler would end the
-// program on that BadWindow, so it is caught here.
-bool QueryWindowVisual(const PanelDeviceContext& dc, VisualID& visual) {
-    XSync(dc.xDisplay, False);  // earlier requests' errors belong to the handler in place
-    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
-    XWindowAttributes attributes{};
-    const Status found = XGetWindowAttributes(dc.xDisplay, dc.xWindow, &attributes);
-    XSetErrorHandler(previous);
-    if (found == 0 || attributes.visual == nullptr) return false;
-    visual = XVisualIDFromVisual(attributes.visual);
-    return true;
-}
 
 // The display's configs in EGL's own order; a pixel format number is a 1-based position in it.
 std::vector<EGLConfig> AllConfigs(EGLDisplay display) {
@@ -73,38 +31,28 @@ int PixelFormatOf(EGLDisplay display, EGLConfig config) {
 
 bool HasEgl(PanelDCHandle dc) { return dc != nullptr && dc->eglDisplay != EGL_NO_DISPLAY; }
 
-}  // namespace
-
-PanelDCHandle GetDC(void* xDisplay, unsigned long xWindow) {
-    auto* dc = new PanelDeviceContext;
-    dc->xDisplay = static_cast<Display*>(xDisplay);
-    dc->xWindow = xWindow;
-    // Without an X display EGL would open the default one of its own: that is not the panel's.
-    if (dc->xDisplay != nullptr) dc->eglDisplay = InitializeEgl(dc->xDisplay);
-    return dc;
+// No context current on the DC's display; the DC still knows which one was.
+void ClearCurrent(PanelDeviceContext& dc) {
+    eglBindAPI(EGL_OPENGL_API);
+    eglMakeCurrent(dc.eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
+
+void DestroyWindowSurface(PanelDeviceContext& dc) {
+    if (dc.surface != EGL_NO_SURFACE) eglDestroySurface(dc.eglDisplay, dc.surface);
+    dc.surface = EGL_NO_SURFACE;
+}
+
+}  // namespace
 
 void ReleaseDC(PanelDCHandle dc) {
     if (dc == nullptr) return;
-    if (HasEgl(dc)) {
-        if (dc->surface != EGL_NO_SURFACE) eglDestroySurface(dc->eglDisplay, dc->surface);
-        if (dc->OnWayland())
-            DestroyWaylandWindow(*dc);  // the EGLDisplay is Qt's too: not terminated
-        else
-            TerminateEgl(dc->eglDisplay);
-    }
+    if (HasEgl(dc)) DestroyWindowSurface(*dc);
     delete dc;
 }
 
 int ChoosePixelFormat(PanelDCHandle dc) {
     if (!HasEgl(dc)) return 0;
-    if (dc->OnWayland()) {
-        EGLConfig config = ChooseWaylandConfig(dc->eglDisplay);
-        return config != nullptr ? PixelFormatOf(dc->eglDisplay, config) : 0;
-    }
-    VisualID windowVisual = 0;
-    if (!QueryWindowVisual(*dc, windowVisual)) return 0;
-    EGLConfig config = ClosestPanelConfig(dc->eglDisplay, windowVisual);
+    EGLConfig config = dc->ClosestConfig();
     return config != nullptr ? PixelFormatOf(dc->eglDisplay, config) : 0;
 }
 
@@ -114,22 +62,7 @@ bool SetPixelFormat(PanelDCHandle dc, int pixelFormat) {
     const std::vector<EGLConfig> configs = AllConfigs(dc->eglDisplay);
     if (static_cast<size_t>(pixelFormat) > configs.size()) return false;
     EGLConfig config = configs[static_cast<size_t>(pixelFormat) - 1];
-    if (dc->OnWayland()) {
-        dc->surface = CreateWaylandWindowSurface(*dc, config);
-        if (dc->surface == EGL_NO_SURFACE) return false;
-        dc->config = config;
-        return true;
-    }
-
-    // Mesa's X11 platform makes a surface for any window id without looking, and crashes on
-    // one that is gone: the window and its visual are checked here first.
-    VisualID windowVisual = 0;
-    if (!QueryWindowVisual(*dc, windowVisual) ||
-        !ConfigVisualIs(dc->eglDisplay, config, windowVisual))
-        return false;
-
-    EGLSurface surface = eglCreateWindowSurface(
-        dc->eglDisplay, config, static_cast<EGLNativeWindowType>(dc->xWindow), nullptr);
+    EGLSurface surface = dc->MakeWindowSurface(config);
     if (surface == EGL_NO_SURFACE) return false;
     dc->config = config;
     dc->surface = surface;
@@ -149,24 +82,75 @@ RenderContextHandle CreateRenderContext(PanelDCHandle dc) {
 
 void MakeCurrent(PanelDCHandle dc, RenderContextHandle rc) {
     if (!HasEgl(dc)) return;
-    // The current context is kept per client API; the panel's is desktop OpenGL.
-    eglBindAPI(EGL_OPENGL_API);
+    dc->context = static_cast<EGLContext>(rc);
     if (rc == nullptr) {
-        eglMakeCurrent(dc->eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        ClearCurrent(*dc);
         return;
     }
+    // The current context is kept per client API; the panel's is desktop OpenGL.
+    eglBindAPI(EGL_OPENGL_API);
     if (eglMakeCurrent(dc->eglDisplay, dc->surface, dc->surface, static_cast<EGLContext>(rc)))
         eglSwapInterval(dc->eglDisplay, 0);  // a swap never waits for the vertical retrace
 }
 
 void DeleteRenderContext(PanelDCHandle dc, RenderContextHandle rc) {
-    if (HasEgl(dc) && rc != nullptr) eglDestroyContext(dc->eglDisplay, static_cast<EGLContext>(rc));
+    if (!HasEgl(dc) || rc == nullptr) return;
+    if (dc->context == rc) dc->context = EGL_NO_CONTEXT;
+    eglDestroyContext(dc->eglDisplay, static_cast<EGLContext>(rc));
+}
+
+void ResizeDC(PanelDCHandle dc, int width, int height, int scale) {
+    if (dc == nullptr) return;
+    dc->empty = width <= 0 || height <= 0;
+    if (dc->empty) return;  // no buffer has no size
+    const int heldWidth = dc->width, heldHeight = dc->height;
+    dc->width = width;
+    dc->height = height;
+    dc->scale = scale > 0 ? scale : 1;
+    dc->Resize();
+    // A frame is drawn into the buffer that the surface took when drawing on it began, at the
+    // size the window had then, and keeps it to its swap; after a swap the next frame takes
+    // the window's size anew. Before the first swap, though, the set-up's own GL calls have
+    // taken a buffer already, and the first frame after the window came up at its real size
+    // would be drawn into that one: natively the picture lay off the small buffer, and through
+    // XWayland it sat in the buffer's corner of the view. A swap gives that buffer back before
+    // the first frame, when it shows nothing yet.
+    if (!dc->frameShown && dc->surface != EGL_NO_SURFACE &&
+        eglGetCurrentSurface(EGL_DRAW) == dc->surface && heldWidth > 0 &&
+        (width != heldWidth || height != heldHeight)) {
+        dc->BeforeSwap();
+        eglSwapBuffers(dc->eglDisplay, dc->surface);
+    }
+}
+
+void DetachSurface(PanelDCHandle dc) {
+    if (!HasEgl(dc) || !dc->TakesNewNativeWindows()) return;
+    ClearCurrent(*dc);
+    DestroyWindowSurface(*dc);
+    dc->LetGoOfNativeWindow();
+}
+
+bool AttachSurface(PanelDCHandle dc, void* native, int width, int height, int scale) {
+    if (!HasEgl(dc) || !dc->TakesNewNativeWindows() || dc->config == nullptr || native == nullptr)
+        return false;
+    if (dc->IsOn(native) && dc->surface != EGL_NO_SURFACE) return true;  // on it already
+    DetachSurface(dc);  // where the old one was not given back yet
+    dc->TakeNativeWindow(native);
+    dc->width = width;
+    dc->height = height;
+    dc->scale = scale > 0 ? scale : 1;
+    dc->surface = dc->MakeWindowSurface(dc->config);
+    if (dc->surface == EGL_NO_SURFACE) return false;
+    // As at the set-up: the first frame on the new surface is the first one shown on it.
+    dc->frameShown = false;
+    MakeCurrent(dc, dc->context);
+    return eglGetCurrentSurface(EGL_DRAW) == dc->surface;
 }
 
 bool CanDraw(PanelDCHandle dc) { return HasEgl(dc) && dc->surface != EGL_NO_SURFACE && !dc->empty; }
 
 void SwapBuffers(PanelDCHandle dc) {
     if (!HasEgl(dc) || dc->surface == EGL_NO_SURFACE) return;
-    if (dc->OnWayland()) ScaleWaylandBuffer(*dc);
+    dc->BeforeSwap();
     if (eglSwapBuffers(dc->eglDisplay, dc->surface)) dc->frameShown = true;
 }

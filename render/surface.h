@@ -1,5 +1,5 @@
 // The view panel's drawing surface and GL context, on EGL over the panel's own X11 window or
-// its own Wayland surface.
+// its own Wayland surface: each kind of window is chosen once, by the GetDC that takes it.
 // Each call stands for one step of the rendering set-up or teardown; none of them reports an
 // error except the two pixel-format steps.
 #pragma once
@@ -20,16 +20,16 @@ PanelDCHandle GetWaylandDC(void* wlDisplay, void* wlSurface, int width, int heig
 void ResizeDC(PanelDCHandle dc, int width, int height, int scale = 1);
 // Gives back the surface and everything the set-up took for it; accepts nullptr.
 void ReleaseDC(PanelDCHandle dc);
-// Wayland: the panel's surface is about to go, its native window to be made anew. The window
-// surface and everything made on the old wl_surface are given back, and no context is left
-// current; frames drawn until the new one comes are drawn nowhere. Accepts nullptr; nothing
-// on X11.
-void DetachWaylandSurface(PanelDCHandle dc);
-// Wayland: the panel's new wl_surface takes the old one's place, its buffers width x height
-// device pixels at that scale, with the config of the set-up, and rc is made current on it;
-// false where it cannot be drawn on. True at once where the DC draws on that surface already.
-bool AttachWaylandSurface(PanelDCHandle dc, RenderContextHandle rc, void* wlSurface, int width,
-                          int height, int scale);
+// The panel's native window is about to go, to be made anew (Wayland: its surface goes when the
+// toolkit hides or remakes the window). The window surface and everything made on the native
+// window are given back, and no context is left current; frames drawn until the new one comes
+// are drawn nowhere. Accepts nullptr; nothing for an X11 window, which lives as long as the DC.
+void DetachSurface(PanelDCHandle dc);
+// The panel's new native window (Wayland: a wl_surface*) takes the old one's place, its buffers
+// width x height device pixels at that scale, with the config of the set-up, and the context
+// last made current on the old one is made current on it; false where it cannot be drawn on.
+// True at once where the DC draws on that window already.
+bool AttachSurface(PanelDCHandle dc, void* native, int width, int height, int scale);
 
 // The closest EGL config to the request (window surface, desktop OpenGL, 16 colour bits,
 // 16 depth bits, no stencil) among those the window's visual can take: a number from 1 on,
@@ -47,5 +47,5 @@ void DeleteRenderContext(PanelDCHandle dc, RenderContextHandle rc);
 // Shows the back buffer; does nothing without a surface.
 void SwapBuffers(PanelDCHandle dc);
 // Whether a frame drawn now would be shown: the DC has a window surface (none between a
-// DetachWaylandSurface and the AttachWaylandSurface that follows it) and its window has pixels.
+// DetachSurface and the AttachSurface that follows it) and its window has pixels.
 bool CanDraw(PanelDCHandle dc);

@@ -1,10 +1,9 @@
-// The view panel's surface on Wayland: a wl_egl_window on the panel's own wl_surface.
+// The view panel's surface on Wayland: a wl_egl_window on the panel's own wl_surface, which the
+// toolkit may take away and make anew while the panel lives.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <wayland-client.h>
 #include <wayland-egl.h>
-
-#include <vector>
 
 #include "render/egl_config.h"
 #include "render/panel_dc.h"
@@ -35,111 +34,78 @@ EGLint Attribute(EGLDisplay display, EGLConfig config, EGLint name) {
     return value;
 }
 
+class WaylandPanelDC final : public PanelDeviceContext {
+public:
+    WaylandPanelDC(wl_display* display, wl_surface* surface) : wlSurface_(surface) {
+        // Qt's own Wayland integration gets this same EGLDisplay for the same wl_display and
+        // initialises it too: it is shared, and never terminated here.
+        if (display != nullptr && surface != nullptr)
+            eglDisplay = InitializePlatformDisplay(EGL_PLATFORM_WAYLAND_KHR,
+                                                   EGL_PLATFORM_WAYLAND_EXT, display);
+    }
+    ~WaylandPanelDC() override { LetGoOfNativeWindow(); }
+    WaylandPanelDC(const WaylandPanelDC&) = delete;
+    WaylandPanelDC& operator=(const WaylandPanelDC&) = delete;
+
+    EGLConfig ClosestConfig() override {
+        // The closest of the exact 8-8-8 configs without alpha; within them EGL's order puts
+        // the fewest depth bits first.
+        for (EGLConfig config : MatchingConfigs(eglDisplay, WaylandConfigRequest))
+            if (Attribute(eglDisplay, config, EGL_RED_SIZE) == 8 &&
+                Attribute(eglDisplay, config, EGL_GREEN_SIZE) == 8 &&
+                Attribute(eglDisplay, config, EGL_BLUE_SIZE) == 8 &&
+                Attribute(eglDisplay, config, EGL_ALPHA_SIZE) == 0)
+                return config;
+        return nullptr;
+    }
+
+    EGLSurface MakeWindowSurface(EGLConfig config) override {
+        if (wlSurface_ == nullptr) return EGL_NO_SURFACE;
+        window_ = wl_egl_window_create(wlSurface_, width > 0 ? width : 1, height > 0 ? height : 1);
+        if (window_ == nullptr) return EGL_NO_SURFACE;
+        EGLSurface made = eglCreateWindowSurface(
+            eglDisplay, config, reinterpret_cast<EGLNativeWindowType>(window_), nullptr);
+        if (made == EGL_NO_SURFACE) DestroyWindow();
+        return made;
+    }
+
+    void Resize() override {
+        if (window_ != nullptr) wl_egl_window_resize(window_, width, height, 0, 0);
+    }
+
+    void BeforeSwap() override {
+        // Qt sets the scale of the surface too, when it learns of a new one, and its value
+        // waits for the next commit, whatever buffer that brings: set before every swap, the
+        // scale is the one that the buffer was drawn at.
+        wl_surface_set_buffer_scale(wlSurface_, scale);
+    }
+
+    bool TakesNewNativeWindows() const override { return true; }
+    bool IsOn(void* native) const override { return native == wlSurface_; }
+    void LetGoOfNativeWindow() override {
+        DestroyWindow();
+        wlSurface_ = nullptr;
+    }
+    void TakeNativeWindow(void* native) override { wlSurface_ = static_cast<wl_surface*>(native); }
+
+private:
+    void DestroyWindow() {
+        if (window_ != nullptr) wl_egl_window_destroy(window_);
+        window_ = nullptr;
+    }
+
+    wl_surface* wlSurface_;
+    // The EGL window made on the surface with the window surface.
+    wl_egl_window* window_ = nullptr;
+};
+
 }  // namespace
 
-EGLDisplay InitializeWaylandEgl(wl_display* display) {
-    // Qt's own Wayland integration gets this same EGLDisplay for the same wl_display and
-    // initialises it too: it is shared, and never terminated here.
-    return InitializePlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, EGL_PLATFORM_WAYLAND_EXT, display);
-}
-
-EGLConfig ChooseWaylandConfig(EGLDisplay display) {
-    // The closest of the exact 8-8-8 configs without alpha; within them EGL's order puts the
-    // fewest depth bits first.
-    for (EGLConfig config : MatchingConfigs(display, WaylandConfigRequest))
-        if (Attribute(display, config, EGL_RED_SIZE) == 8 &&
-            Attribute(display, config, EGL_GREEN_SIZE) == 8 &&
-            Attribute(display, config, EGL_BLUE_SIZE) == 8 &&
-            Attribute(display, config, EGL_ALPHA_SIZE) == 0)
-            return config;
-    return nullptr;
-}
-
-EGLSurface CreateWaylandWindowSurface(PanelDeviceContext& dc, EGLConfig config) {
-    if (dc.wlSurface == nullptr) return EGL_NO_SURFACE;
-    dc.wlWindow = wl_egl_window_create(dc.wlSurface, dc.width > 0 ? dc.width : 1,
-                                       dc.height > 0 ? dc.height : 1);
-    if (dc.wlWindow == nullptr) return EGL_NO_SURFACE;
-    EGLSurface surface = eglCreateWindowSurface(
-        dc.eglDisplay, config, reinterpret_cast<EGLNativeWindowType>(dc.wlWindow), nullptr);
-    if (surface == EGL_NO_SURFACE) DestroyWaylandWindow(dc);
-    return surface;
-}
-
-void DestroyWaylandWindow(PanelDeviceContext& dc) {
-    if (dc.wlWindow != nullptr) wl_egl_window_destroy(dc.wlWindow);
-    dc.wlWindow = nullptr;
-}
-
-void ScaleWaylandBuffer(PanelDeviceContext& dc) {
-    // Qt sets the scale of the surface too, when it learns of a new one, and its value waits
-    // for the next commit, whatever buffer that brings: set before every swap, the scale is
-    // the one that the buffer was drawn at.
-    wl_surface_set_buffer_scale(dc.wlSurface, dc.scale);
-}
-
 PanelDCHandle GetWaylandDC(void* wlDisplay, void* wlSurface, int width, int height, int scale) {
-    auto* dc = new PanelDeviceContext;
-    dc->wlDisplay = static_cast<wl_display*>(wlDisplay);
-    dc->wlSurface = static_cast<wl_surface*>(wlSurface);
+    auto* dc = new WaylandPanelDC(static_cast<wl_display*>(wlDisplay),
+                                  static_cast<wl_surface*>(wlSurface));
     dc->width = width;
     dc->height = height;
     dc->scale = scale > 0 ? scale : 1;
-    if (dc->wlDisplay != nullptr && dc->wlSurface != nullptr)
-        dc->eglDisplay = InitializeWaylandEgl(dc->wlDisplay);
     return dc;
-}
-
-void ResizeDC(PanelDCHandle dc, int width, int height, int scale) {
-    if (dc == nullptr) return;
-    dc->empty = width <= 0 || height <= 0;
-    if (dc->empty) return;  // no buffer has no size
-    const int heldWidth = dc->width, heldHeight = dc->height;
-    dc->width = width;
-    dc->height = height;
-    dc->scale = scale > 0 ? scale : 1;
-    if (dc->OnWayland()) {
-        if (dc->wlWindow == nullptr) return;
-        wl_egl_window_resize(dc->wlWindow, width, height, 0, 0);
-    }
-    // A frame is drawn into the buffer that the surface took when drawing on it began, at the
-    // size the window had then, and keeps it to its swap; after a swap the next frame takes
-    // the window's size anew. Before the first swap, though, the set-up's own GL calls have
-    // taken a buffer already, and the first frame after the window came up at its real size
-    // would be drawn into that one: natively the picture lay off the small buffer, and through
-    // XWayland it sat in the buffer's corner of the view. A swap gives that buffer back before
-    // the first frame, when it shows nothing yet.
-    if (!dc->frameShown && dc->surface != EGL_NO_SURFACE &&
-        eglGetCurrentSurface(EGL_DRAW) == dc->surface && heldWidth > 0 &&
-        (width != heldWidth || height != heldHeight)) {
-        if (dc->OnWayland()) ScaleWaylandBuffer(*dc);
-        eglSwapBuffers(dc->eglDisplay, dc->surface);
-    }
-}
-
-void DetachWaylandSurface(PanelDCHandle dc) {
-    if (dc == nullptr || !dc->OnWayland() || dc->eglDisplay == EGL_NO_DISPLAY) return;
-    MakeCurrent(dc, nullptr);
-    if (dc->surface != EGL_NO_SURFACE) eglDestroySurface(dc->eglDisplay, dc->surface);
-    dc->surface = EGL_NO_SURFACE;
-    DestroyWaylandWindow(*dc);
-    dc->wlSurface = nullptr;
-}
-
-bool AttachWaylandSurface(PanelDCHandle dc, RenderContextHandle rc, void* wlSurface, int width,
-                          int height, int scale) {
-    if (dc == nullptr || !dc->OnWayland() || dc->config == nullptr || wlSurface == nullptr)
-        return false;
-    if (dc->wlSurface == wlSurface && dc->surface != EGL_NO_SURFACE) return true;  // on it already
-    DetachWaylandSurface(dc);  // where the old one was not given back yet
-    dc->wlSurface = static_cast<wl_surface*>(wlSurface);
-    dc->width = width;
-    dc->height = height;
-    dc->scale = scale > 0 ? scale : 1;
-    dc->surface = CreateWaylandWindowSurface(*dc, dc->config);
-    if (dc->surface == EGL_NO_SURFACE) return false;
-    // As at the set-up: the first frame on the new surface is the first one shown on it.
-    dc->frameShown = false;
-    MakeCurrent(dc, rc);
-    return eglGetCurrentSurface(EGL_DRAW) == dc->surface;
 }

@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 
 #include "app/platform/display_watch.h"
-#include "app/platform/libxcb_shm_fd_workaround.h"
+#include "app/platform/workarounds/libxcb_shm_fd.h"
 
 DisplayConnection::DisplayConnection(const char* programPath) : check_(programPath) {
     if (check_.OnlyX11()) KeepShmSegmentsOffTheConnection();

@@ -1,6 +1,6 @@
 // The program's connection to its display, around Qt's own, in order: the display checked
 // before Qt starts (app/platform/display_check.h), Qt's shared-memory images kept off the
-// connection (app/platform/libxcb_shm_fd_workaround.h), and once Qt is up the watch on its
+// connection (app/platform/workarounds/libxcb_shm_fd.h), and once Qt is up the watch on its
 // connection (app/platform/display_watch.h), stopped before Qt closes it.
 #pragma once
 

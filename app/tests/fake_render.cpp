@@ -37,8 +37,8 @@ PanelDCHandle GetWaylandDC(void*, void*, int, int, int) {
 }
 
 void ResizeDC(PanelDCHandle, int, int, int) {}
-void DetachWaylandSurface(PanelDCHandle) {}
-bool AttachWaylandSurface(PanelDCHandle, RenderContextHandle, void*, int, int, int) { return true; }
+void DetachSurface(PanelDCHandle) {}
+bool AttachSurface(PanelDCHandle, void*, int, int, int) { return true; }
 
 void ReleaseDC(PanelDCHandle dc) {
     Log("ReleaseDC");

@@ -1,6 +1,5 @@
 #include "app/toolkit/form.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QObject>
@@ -13,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/platform/workarounds/remade_window_state.h"
 #include "app/toolkit/controls.h"
 #include "app/toolkit/event_args.h"
 
@@ -102,74 +102,6 @@ void TForm::ArrangeTabOrder() {
     firstTabStop_ = chain.empty() ? nullptr : chain.front();
 }
 
-namespace {
-
-// Takes back the first change of a window's state, where the compositor maximised a window that
-// was not (mutter maximises a new window nearly as large as its monitor, some time after it has
-// first shown it), and gives the window its size again once it is back. Watching ends where the
-// first change was not that one, or at the user's first press of a mouse button or a key in the
-// window: from then on a change of state or size may be the user's.
-class StateKeeper : public QObject {
-public:
-    StateKeeper(QWidget* window, Qt::WindowStates state, QSize size)
-        : QObject(window), window_(window), state_(state), size_(size) {
-        // One a window: a remake's keeper replaces the one of the remake before.
-        delete window->findChild<QObject*>(QLatin1String(Name), Qt::FindDirectChildrenOnly);
-        setObjectName(Name);
-        qApp->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const auto* widget = qobject_cast<QWidget*>(watched);
-        if (done_ || widget == nullptr || widget->window() != window_) return false;
-        switch (event->type()) {
-            case QEvent::WindowStateChange:
-                if (widget != window_ || undoing_ || undone_) break;
-                if ((window_->windowState() & Qt::WindowMaximized) != 0 &&
-                    (state_ & Qt::WindowMaximized) == 0) {
-                    undoing_ = true;
-                    window_->setWindowState(window_->windowState() & ~Qt::WindowMaximized);
-                    undoing_ = false;
-                    undone_ = true;
-                } else {
-                    Done();
-                }
-                break;
-            case QEvent::Resize:
-                // The maximised size still comes through, then the compositor's answer to the
-                // state taken back, a size of its own choice (mutter's is smaller than the
-                // window's): the window takes the size it had. A few times at most, so that a
-                // compositor that holds to its size cannot start a resizing match.
-                if (widget == window_ && undone_ &&
-                    (window_->windowState() & Qt::WindowMaximized) == 0 &&
-                    window_->size() != size_) {
-                    window_->resize(size_);
-                    if (++resized_ == 3) Done();
-                }
-                break;
-            case QEvent::MouseButtonPress:
-            case QEvent::KeyPress: Done(); break;
-            default: break;
-        }
-        return false;
-    }
-
-private:
-    static constexpr char Name[] = "orbitviewStateKeeper";
-    void Done() {
-        done_ = true;
-        deleteLater();
-    }
-
-    QWidget* window_;
-    Qt::WindowStates state_;
-    QSize size_;
-    bool undoing_ = false, undone_ = false, done_ = false;
-    int resized_ = 0;
-};
-
-}  // namespace
-
 void TForm::RemakeNativeWindow() {
     if (!isVisible()) return;
     const QRect placed = geometry();
@@ -179,7 +111,7 @@ void TForm::RemakeNativeWindow() {
     create();
     setGeometry(placed);
     // The compositor takes the window made anew for a new window, and may place it as one.
-    new StateKeeper(this, state, placed.size());
+    KeepTheStateOfARemadeWindow(this, state, placed.size());
     show();
 }
 

@@ -1,5 +1,5 @@
 // Works around libxcb 1.15 losing the file descriptor of an MIT-SHM 1.2 segment that the X
-// server sends ahead of its reply (see libxcb_shm_fd_workaround.cpp: what it does, and how to
+// server sends ahead of its reply (see libxcb_shm_fd.cpp: what it does, and how to
 // tell when it can go).
 #pragma once
 

@@ -3,7 +3,7 @@
 // never asks for a segment as a descriptor.
 //
 // It can go when a run of the storm test (`./scripts/test -R StormTest`, three times) with this
-// file, its call and the link option of app/CMakeLists.txt taken out shows neither "failed to
+// file, its call and the link option of app/platform/workarounds/CMakeLists.txt taken out shows neither "failed to
 // mmap segment from X server" nor "The X11 connection broke (error 7)": a libxcb that keeps a
 // descriptor which comes before its reply, or a Qt that makes its segments itself at 1.2 too.
 // The program test ShownProgram.KeepsTheWindowImageInSharedMemoryOfItsOwn goes on checking
@@ -25,7 +25,7 @@
 //
 // Measured gain, against MIT-SHM switched off: docs/startup.md, "Shared images with the X
 // server".
-#include "app/platform/libxcb_shm_fd_workaround.h"
+#include "app/platform/workarounds/libxcb_shm_fd.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -41,7 +41,7 @@ extern "C" xcb_shm_query_version_reply_t* xcb_shm_query_version_reply(
 namespace {
 
 // Whether the program's own xcb_shm_query_version_reply is the one that Qt's platform plugin
-// binds to: the program exports it (the link option of app/CMakeLists.txt), and the program
+// binds to: the program exports it (the link option of app/platform/workarounds/CMakeLists.txt), and the program
 // comes first wherever a library looks a symbol up.
 bool AnswersShmVersion() {
     return dlsym(RTLD_DEFAULT, "xcb_shm_query_version_reply") ==

@@ -1,0 +1,81 @@
+// The view's surface on its own wl_surface, a subsurface of the window's: Qt's wayland platform
+// destroys it when it hides or remakes the panel's native window and makes a new one when it
+// shows or makes the window again; what was made on the old one goes before it, and is made on
+// the new one when it comes. docs/wayland.md tells what each compositor does.
+#include <QPointer>
+#include <QWidget>
+
+#include "app/platform/wayland_surface.h"
+#include "app/platform/workarounds/workarounds.h"
+#include "app/toolkit/controls.h"
+#include "app/toolkit/form.h"
+#include "app/view/native_view_surfaces.h"
+#include "render/surface.h"
+
+namespace {
+
+class WaylandViewSurface final : public ViewSurface {
+public:
+    WaylandViewSurface(TPanel* panel, const WaylandSurface& wayland) : panel_(panel) {
+        FollowTheScale();
+        const ViewBuffers buffers = Buffers();
+        dc_ = GetWaylandDC(wayland.display, wayland.surface, buffers.width, buffers.height,
+                           buffers.scale);
+        FollowNativeSurface(
+            panel, [this] { LetGo(); }, [this] { Came(); });
+        staleScaleWatch_ = WatchForAStaleScale(panel->window(), [this] { Remake(); });
+    }
+    ~WaylandViewSurface() override {
+        StopFollowingNativeSurface(panel_);
+        delete staleScaleWatch_;
+        StopWorkingRoundTheViewsScale(panel_);
+    }
+    WaylandViewSurface(const WaylandViewSurface&) = delete;
+    WaylandViewSurface& operator=(const WaylandViewSurface&) = delete;
+
+private:
+    ViewBuffers Buffers() const override {
+        const WaylandViewBuffers buffers = ViewBuffersOf(panel_);
+        return {buffers.width, buffers.height, buffers.scale};
+    }
+
+    // A new scale of the view's surface is a new size in device pixels.
+    void FollowTheScale() {
+        TPanel* panel = panel_;
+        WorkRoundTheViewsScale(panel, [panel] { emit panel->OnResize(panel); });
+    }
+
+    // Before the panel's surface goes.
+    void LetGo() {
+        DetachSurface(dc_);
+        StopWorkingRoundTheViewsScale(panel_);
+    }
+
+    // Once the panel may have a new surface.
+    void Came() {
+        const WaylandSurface wayland = WaylandSurfaceOf(panel_);
+        if (wayland.surface == nullptr || dc_ == nullptr) return;
+        FollowTheScale();
+        const ViewBuffers buffers = Buffers();
+        if (AttachSurface(dc_, wayland.surface, buffers.width, buffers.height, buffers.scale))
+            emit panel_->OnResize(panel_);
+    }
+
+    // The window's native windows made anew where the toolkit goes on drawing them at another
+    // scale than their output's; the view goes on drawing on its new surface.
+    void Remake() {
+        LetGo();
+        if (auto* form = qobject_cast<TForm*>(panel_->window())) form->RemakeNativeWindow();
+        panel_->Handle();  // the panel's new native window, watched as the old one was
+        Came();
+    }
+
+    TPanel* panel_;
+    QPointer<QObject> staleScaleWatch_;
+};
+
+}  // namespace
+
+std::unique_ptr<ViewSurface> MakeWaylandViewSurface(TPanel* panel, const WaylandSurface& wayland) {
+    return std::make_unique<WaylandViewSurface>(panel, wayland);
+}
