@@ -8,7 +8,7 @@
 // beside the view blended with black.
 // Qt versions: before 6.5 (Debian 12), the only ones it is built for; Qt 6.5 and later draw
 // fractional scales themselves, and there the fill kept a paint after a change of scale from
-// coming under sway (docs/wayland.md, "The window's buffer under the view").
+// coming under sway (docs/wayland.md, "The window's surface opaque black under the view").
 // Shown by: MutterFractionalScale.NothingOfTheDesktopShowsBesideTheView (Debian 12).
 // Goes with Debian 12.
 #pragma once
