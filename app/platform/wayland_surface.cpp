@@ -12,10 +12,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <cmath>
 #include <utility>
-
-#include "app/platform/workarounds/workarounds.h"
 
 WaylandSurface WaylandSurfaceOf(QWidget* widget) {
     WaylandSurface found;
@@ -29,34 +26,9 @@ WaylandSurface WaylandSurfaceOf(QWidget* widget) {
     return found;
 }
 
-WaylandViewBuffers ViewBuffersOf(QWidget* widget) {
-    const double ratio = widget->devicePixelRatioF();
-    WaylandViewBuffers buffers{qRound(widget->width() * ratio), qRound(widget->height() * ratio),
-                               1};
+double QtScalingOf(QWidget* widget) {
     QWindow* window = widget->windowHandle();
-    if (window == nullptr) return buffers;
-    // Qt's own scaling (QT_SCALE_FACTOR) lies in the size of the surface already.
-    const double qtScaling = QHighDpiScaling::factor(window);
-    switch (ViewportOf(widget)) {
-        case ViewViewport::Own: {
-            const int width = qRound(widget->width() * qtScaling),
-                      height = qRound(widget->height() * qtScaling);
-            const double preferred = ShowThroughTheViewsOwnViewport(widget, width, height);
-            // Until the compositor has said, the integer scale that Qt draws the window at.
-            const double scale = preferred > 0 ? preferred : ratio / qtScaling;
-            // Rounded half away from zero, as the compositor rounds the surface's size.
-            return {static_cast<int>(std::lround(width * scale)),
-                    static_cast<int>(std::lround(height * scale)), 1};
-        }
-        case ViewViewport::Qt: return buffers;
-        case ViewViewport::None: break;
-    }
-    // Not the scale of a platform window: after a run-time change of its output's scale, Qt
-    // 6.4 keeps drawing the top-level window at the old scale while the widgets report the new
-    // device pixel ratio.
-    const int scale = qRound(ratio / qtScaling);
-    buffers.scale = scale > 0 ? scale : 1;
-    return buffers;
+    return window != nullptr ? QHighDpiScaling::factor(window) : 1.0;
 }
 
 namespace {

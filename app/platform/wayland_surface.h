@@ -1,5 +1,5 @@
 // The native Wayland objects behind a widget's own window, for code that draws on it itself: the
-// surface, the buffers it is to take, and the moments Qt takes it away and makes it anew.
+// surface, Qt's own scaling of it, and the moments Qt takes it away and makes it anew.
 #pragma once
 
 #include <functional>
@@ -16,20 +16,9 @@ struct WaylandSurface {
 // while the widget has no native window.
 WaylandSurface WaylandSurfaceOf(QWidget* widget);
 
-// The buffers of a widget's own surface: their size in device pixels, and the buffer scale of
-// the surface (device pixels per pixel of the surface; 1 where a viewport shows them).
-struct WaylandViewBuffers {
-    int width = 0, height = 0;
-    int scale = 1;
-};
-
-// The buffers that the widget's own surface is to take at the widget's present size: where the
-// surface is shown through a viewport at a fractional scale (Qt's own, or the one that the
-// work-rounds give it, workarounds/workarounds.h), the widget's size times the compositor's
-// preferred scale, rounded, at buffer scale 1; otherwise the widget's size times its device
-// pixel ratio less Qt's own scaling (QT_SCALE_FACTOR, which lies in the size of the surface
-// already), at that integer scale. For a widget with a native window on Qt's wayland platform.
-WaylandViewBuffers ViewBuffersOf(QWidget* widget);
+// Qt's own scaling of the widget's window (QT_SCALE_FACTOR, and the screen's factor where Qt
+// scales by the screen), which lies in the size of the window's surface already.
+double QtScalingOf(QWidget* widget);
 
 // Where Qt takes a widget's own wl_surface away while the widget lives: Qt's wayland platform
 // destroys it when it hides the widget's native window (at a width or height of 0, which a

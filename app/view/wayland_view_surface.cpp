@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cmath>
+
 #include "app/platform/wayland_surface.h"
 #include "app/platform/workarounds/workarounds.h"
 #include "app/toolkit/controls.h"
@@ -34,15 +36,42 @@ public:
     WaylandViewSurface& operator=(const WaylandViewSurface&) = delete;
 
 private:
+    // Where the surface is shown through a viewport at a fractional scale (Qt's own, or the
+    // one that the work-rounds give it), the panel's size times the compositor's preferred
+    // scale, rounded, at buffer scale 1; otherwise the panel's size times its device pixel
+    // ratio less Qt's own scaling, at that integer scale.
     ViewBuffers Buffers() const override {
-        const WaylandViewBuffers buffers = ViewBuffersOf(panel_);
-        return {buffers.width, buffers.height, buffers.scale};
+        ViewBuffers buffers = DevicePixelsOf(panel_);
+        if (panel_->windowHandle() == nullptr) return buffers;
+        const double ratio = panel_->devicePixelRatioF(), qtScaling = QtScalingOf(panel_);
+        switch (ViewportOf(panel_)) {
+            case ViewViewport::Own: {
+                const int width = qRound(panel_->width() * qtScaling),
+                          height = qRound(panel_->height() * qtScaling);
+                const double preferred = ShowThroughTheViewsOwnViewport(panel_, width, height);
+                // Until the compositor has said, the integer scale that Qt draws the window at.
+                const double scale = preferred > 0 ? preferred : ratio / qtScaling;
+                // Rounded half away from zero, as the compositor rounds the surface's size.
+                return {static_cast<int>(std::lround(width * scale)),
+                        static_cast<int>(std::lround(height * scale)), 1};
+            }
+            case ViewViewport::Qt: return buffers;
+            case ViewViewport::None: break;
+        }
+        // Not the scale of a platform window: after a run-time change of its output's scale,
+        // Qt 6.4 keeps drawing the top-level window at the old scale while the widgets report
+        // the new device pixel ratio.
+        const int scale = qRound(ratio / qtScaling);
+        buffers.scale = scale > 0 ? scale : 1;
+        return buffers;
     }
 
     // A new scale of the view's surface is a new size in device pixels.
     void FollowTheScale() {
         TPanel* panel = panel_;
-        WorkRoundTheViewsScale(panel, [panel] { emit panel->OnResize(panel); });
+        const WaylandSurface wayland = WaylandSurfaceOf(panel);
+        WorkRoundTheViewsScale(panel, wayland.display, wayland.surface,
+                               [panel] { emit panel->OnResize(panel); });
     }
 
     // Before the panel's surface goes.

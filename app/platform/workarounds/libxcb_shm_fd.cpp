@@ -3,11 +3,11 @@
 // never asks for a segment as a descriptor.
 //
 // It can go when a run of the storm test (`./scripts/test -R StormTest`, three times) with this
-// file, its call and the link option of app/platform/workarounds/CMakeLists.txt taken out shows neither "failed to
-// mmap segment from X server" nor "The X11 connection broke (error 7)": a libxcb that keeps a
-// descriptor which comes before its reply, or a Qt that makes its segments itself at 1.2 too.
-// The program test ShownProgram.KeepsTheWindowImageInSharedMemoryOfItsOwn goes on checking
-// that the image is shared.
+// file, its call and the link option of app/platform/workarounds/CMakeLists.txt taken out shows
+// neither "failed to mmap segment from X server" nor "The X11 connection broke (error 7)": a libxcb
+// that keeps a descriptor which comes before its reply, or a Qt that makes its segments itself
+// at 1.2 too. The program test ShownProgram.KeepsTheWindowImageInSharedMemoryOfItsOwn goes on
+// checking that the image is shared.
 //
 // What goes wrong: Qt's X11 backing store keeps each window's image in memory shared with the
 // server. From a server that offers MIT-SHM 1.2 it takes a new segment on every resize of a
@@ -41,8 +41,8 @@ extern "C" xcb_shm_query_version_reply_t* xcb_shm_query_version_reply(
 namespace {
 
 // Whether the program's own xcb_shm_query_version_reply is the one that Qt's platform plugin
-// binds to: the program exports it (the link option of app/platform/workarounds/CMakeLists.txt), and the program
-// comes first wherever a library looks a symbol up.
+// binds to: the program exports it (the link option of app/platform/workarounds/CMakeLists.txt),
+// and the program comes first wherever a library looks a symbol up.
 bool AnswersShmVersion() {
     return dlsym(RTLD_DEFAULT, "xcb_shm_query_version_reply") ==
            reinterpret_cast<void*>(&xcb_shm_query_version_reply);

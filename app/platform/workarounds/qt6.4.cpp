@@ -1,5 +1,4 @@
 // The work-rounds that Qt 6.4 needs (Debian 12). Goes with Debian 12, with the files it calls.
-#include "app/platform/wayland_surface.h"
 #include "app/platform/workarounds/buffer_scale_guard.h"
 #include "app/platform/workarounds/fractional_view.h"
 #include "app/platform/workarounds/opaque_under_view.h"
@@ -8,11 +7,11 @@
 
 #include <QWidget>
 
-void WorkRoundTheViewsScale(QWidget* view, const std::function<void()>& changed) {
-    if (const WaylandSurface wayland = WaylandSurfaceOf(view);
-        wayland.surface != nullptr && FractionalView::Of(view) == nullptr)
-        new FractionalView(view, static_cast<wl_display*>(wayland.display),
-                           static_cast<wl_surface*>(wayland.surface), changed);
+void WorkRoundTheViewsScale(QWidget* view, void* display, void* surface,
+                            const std::function<void()>& changed) {
+    if (surface != nullptr && FractionalView::Of(view) == nullptr)
+        new FractionalView(view, static_cast<wl_display*>(display),
+                           static_cast<wl_surface*>(surface), changed);
     GuardBufferScaleOf(view->window());
     FillUnderOwnDrawnChildrenOf(view->window());
 }

@@ -11,7 +11,8 @@
 #include "app/platform/workarounds/screen_change_scale.h"
 #include "app/platform/workarounds/workarounds.h"
 
-void WorkRoundTheViewsScale(QWidget* view, const std::function<void()>& /*changed*/) {
+void WorkRoundTheViewsScale(QWidget* view, void* /*display*/, void* /*surface*/,
+                            const std::function<void()>& /*changed*/) {
     // Qt tells of a new scale of the view's surface itself, with a resize.
     GuardBufferScaleOf(view->window());
     TakeTheNewScreensScale(view);

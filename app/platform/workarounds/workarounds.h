@@ -10,10 +10,12 @@
 class QObject;
 class QWidget;
 
-// The view's own surface follows the scale that the compositor gives it, and changed runs
-// whenever the view's buffers may then have another size at the same size of the view. Called
-// for each new surface of the view; the top-level window's part is done once.
-void WorkRoundTheViewsScale(QWidget* view, const std::function<void()>& changed);
+// The view's own surface (a wl_surface* of the wl_display display) follows the scale that the
+// compositor gives it, and changed runs whenever the view's buffers may then have another size
+// at the same size of the view. Called for each new surface of the view; the top-level window's
+// part is done once.
+void WorkRoundTheViewsScale(QWidget* view, void* display, void* surface,
+                            const std::function<void()>& changed);
 // Before the view's surface goes: what WorkRoundTheViewsScale made on it goes first.
 void StopWorkingRoundTheViewsScale(QWidget* view);
 
