@@ -23,8 +23,9 @@ public:
         const ViewBuffers buffers = Buffers();
         dc_ = GetWaylandDC(wayland.display, wayland.surface, buffers.width, buffers.height,
                            buffers.scale);
-        FollowNativeSurface(
-            panel, [this] { LetGo(); }, [this] { Came(); });
+        const auto gone = [this] { LetGo(); };
+        const auto came = [this] { Came(); };
+        FollowNativeSurface(panel, gone, came);
         staleScaleWatch_ = WatchForAStaleScale(panel->window(), [this] { Remake(); });
     }
     ~WaylandViewSurface() override {
