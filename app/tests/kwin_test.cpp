@@ -5,7 +5,7 @@
 // picture on the screen is then the frame that the same GL calls draw at that many pixels (a
 // stand-in panel of the test's own draws it), pixel for pixel; a frame drawn at twice the
 // size and shrunk by the compositor is not, along every edge of the scene.
-#include "app/tests/picture.h"
+#include "app/tests/fixtures/window/picture.h"
 
 #include <QImage>
 #include <QRect>
@@ -16,13 +16,13 @@
 #include <regex>
 #include <string>
 
-#include "app/tests/kwin.h"
-#include "app/tests/program_under_test.h"
-#include "app/tests/scale_change.h"
+#include "app/tests/fixtures/compositors/kwin.h"
+#include "app/tests/fixtures/compositors/scale_change.h"
+#include "app/tests/fixtures/program/program_under_test.h"
 #include "testsupport/poll.h"
 
 // After Qt's headers: Xlib's macros (Status, None) would break them.
-#include "render/test_panel_window.h"
+#include "render/tests/test_panel_window.h"
 
 namespace {
 

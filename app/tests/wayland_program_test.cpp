@@ -3,7 +3,7 @@
 // through XWayland a close request ends it with status 0.
 #include <gtest/gtest.h>
 
-#include "app/tests/picture.h"
+#include "app/tests/fixtures/window/picture.h"
 
 #include <QImage>
 
@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/tests/program_under_test.h"
-#include "app/tests/sway.h"
-#include "app/tests/weston.h"
+#include "app/tests/fixtures/compositors/sway.h"
+#include "app/tests/fixtures/compositors/weston.h"
+#include "app/tests/fixtures/program/program_under_test.h"
 #include "testsupport/poll.h"
 #include "testsupport/stored_form.h"
 
