@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 #include "app/tests/fixtures/compositors/kwin.h"
@@ -85,18 +84,11 @@ TEST(KWinWindowSize, TheProgramLivesThroughEverySizeOfItsWindow) {
                 << "the view is " << view.width() << "x" << view.height() << ": "
                 << CentredAndRound(view).message();
         } else {
-            // The configure taken in and frames drawn after it: the frame timer wakes the
-            // program every few milliseconds.
-            Poll(20000,
-                 [&] { return !program.Running() || program.MainThreadWakeups() > woken + 30; });
+            // The configure taken in and frames drawn after it.
+            program.WaitForEventLoop(woken);
         }
-        ASSERT_TRUE(program.Running()) << program.Stderr();
+        ASSERT_TRUE(program.RunsWithoutError());
     }
-    // No error of the program's, and no protocol error ("wp_viewport@31: error 3: ..."); what
-    // the driver says of the drivers it tried is neither.
-    EXPECT_TRUE(program.ErrorLines().empty()) << program.Stderr();
-    EXPECT_FALSE(std::regex_search(program.Stderr(), std::regex("@[0-9]+: error [0-9]+:")))
-        << program.Stderr();
 }
 
 struct FractionalCase {
