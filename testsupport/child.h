@@ -1,16 +1,19 @@
 // For the child of a fork that a test or tool starts (a compositor, an X server, the program):
-// it is ended with the process that started it.
+// it is ended with the process that started it, or stopped by it.
 #pragma once
 
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "testsupport/poll.h"
 
 // Called in the child before exec, after any change of user (which clears it); parent is the
 // starting process's pid, taken before the fork. However the parent ends (a crash, the kill of
@@ -33,4 +36,17 @@ inline void RemoveAtQuickExit(const std::string& folder) {
             for (const std::string& f : folders) std::filesystem::remove_all(f, ignored);
         });
     folders.push_back(folder);
+}
+
+// Ends a child that the caller started and has not reaped (a compositor, a server, its bus): asks
+// it to end (SIGTERM), kills it where it has not ended within 5 seconds, and reaps it. pid is -1
+// after; nothing is done where it is not above 0.
+inline void StopChild(pid_t& pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    if (!Poll(5000, [&] { return waitpid(pid, nullptr, WNOHANG) == pid; })) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
 }

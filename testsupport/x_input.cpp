@@ -7,13 +7,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-XInput::XInput() : display_(OpenTestDisplay()) {
+Display* OpenXTestDisplay() {
+    Display* display = OpenTestDisplay();
     int event, error, major, minor;
-    if (!display_ || !XTestQueryExtension(display_, &event, &error, &major, &minor)) {
+    if (!display || !XTestQueryExtension(display, &event, &error, &major, &minor)) {
         std::fprintf(stderr, "XTEST is not available on this display\n");
         std::abort();
     }
+    return display;
 }
+
+XInput::XInput() : display_(OpenXTestDisplay()) {}
 
 XInput::~XInput() { XCloseDisplay(display_); }
 

@@ -8,6 +8,10 @@
 
 #include "testsupport/x_display.h"
 
+// The display in $DISPLAY as OpenTestDisplay opens it, for sending input through XTEST; where it
+// cannot be had or has no XTEST, the process ends, saying so.
+_XDisplay* OpenXTestDisplay();
+
 class XInput {
 public:
     XInput();  // on its own connection to $DISPLAY; ends the process when XTEST is missing

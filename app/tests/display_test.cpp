@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/tests/program_under_test.h"
+#include "app/tests/fixtures/program/program_under_test.h"
 #include "testsupport/child.h"
 #include "testsupport/poll.h"
 

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "app/platform/fonts.h"
-#include "app/tests/fake_render.h"
-#include "app/tests/gui_test_support.h"
+#include "app/tests/fixtures/window/fake_render.h"
+#include "app/tests/fixtures/window/gui_test_support.h"
 #include "form/form_text.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/tests/gui_test_support.h"
+#include "app/tests/fixtures/window/gui_test_support.h"
 #include "orbit/number_format.h"
 #include "orbit/orbit.h"
 #include "testsupport/x_input.h"

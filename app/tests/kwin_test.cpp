@@ -5,7 +5,7 @@
 // picture on the screen is then the frame that the same GL calls draw at that many pixels (a
 // stand-in panel of the test's own draws it), pixel for pixel; a frame drawn at twice the
 // size and shrunk by the compositor is not, along every edge of the scene.
-#include "app/tests/picture.h"
+#include "app/tests/fixtures/window/picture.h"
 
 #include <QImage>
 #include <QRect>
@@ -13,16 +13,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <regex>
 #include <string>
 
-#include "app/tests/kwin.h"
-#include "app/tests/program_under_test.h"
-#include "app/tests/scale_change.h"
+#include "app/tests/fixtures/compositors/kwin.h"
+#include "app/tests/fixtures/compositors/scale_change.h"
+#include "app/tests/fixtures/program/program_under_test.h"
 #include "testsupport/poll.h"
 
 // After Qt's headers: Xlib's macros (Status, None) would break them.
-#include "render/test_panel_window.h"
+#include "render/tests/test_panel_window.h"
 
 namespace {
 
@@ -85,18 +84,11 @@ TEST(KWinWindowSize, TheProgramLivesThroughEverySizeOfItsWindow) {
                 << "the view is " << view.width() << "x" << view.height() << ": "
                 << CentredAndRound(view).message();
         } else {
-            // The configure taken in and frames drawn after it: the frame timer wakes the
-            // program every few milliseconds.
-            Poll(20000,
-                 [&] { return !program.Running() || program.MainThreadWakeups() > woken + 30; });
+            // The configure taken in and frames drawn after it.
+            program.WaitForEventLoop(woken);
         }
-        ASSERT_TRUE(program.Running()) << program.Stderr();
+        ASSERT_TRUE(program.RunsWithoutError());
     }
-    // No error of the program's, and no protocol error ("wp_viewport@31: error 3: ..."); what
-    // the driver says of the drivers it tried is neither.
-    EXPECT_TRUE(program.ErrorLines().empty()) << program.Stderr();
-    EXPECT_FALSE(std::regex_search(program.Stderr(), std::regex("@[0-9]+: error [0-9]+:")))
-        << program.Stderr();
 }
 
 struct FractionalCase {

@@ -5,16 +5,16 @@
 // at the fractional scales of mutter's experimental framebuffer scaling, where mutter shrinks
 // what the window draws at the next whole scale and nothing of the desktop may show beside the
 // view.
-#include "app/tests/mutter.h"
+#include "app/tests/fixtures/compositors/mutter.h"
 
 #include <QImage>
 #include <QRect>
 
 #include <string>
 
-#include "app/tests/picture.h"
-#include "app/tests/program_under_test.h"
-#include "app/tests/scale_change.h"
+#include "app/tests/fixtures/compositors/scale_change.h"
+#include "app/tests/fixtures/program/program_under_test.h"
+#include "app/tests/fixtures/window/picture.h"
 #include "testsupport/poll.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tests/program_under_test.h"
+#include "app/tests/fixtures/program/program_under_test.h"
 
 namespace {
 

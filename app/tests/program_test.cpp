@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/tests/control_on_screen.h"
-#include "app/tests/picture.h"
-#include "app/tests/program_under_test.h"
+#include "app/tests/fixtures/program/control_on_screen.h"
+#include "app/tests/fixtures/program/program_under_test.h"
+#include "app/tests/fixtures/window/picture.h"
 #include "testsupport/poll.h"
 #include "testsupport/stored_form.h"
 #include "testsupport/x_display.h"

@@ -20,8 +20,8 @@
 #include <wayland-client.h>
 
 #include "app/Unit1.h"
-#include "app/tests/gui_test_support.h"
-#include "app/tests/sway.h"
+#include "app/tests/fixtures/compositors/sway.h"
+#include "app/tests/fixtures/window/gui_test_support.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The view on the screen: the real window and rendering, read back from the X screen.
 #include <gtest/gtest.h>
 
-#include "app/tests/picture.h"
+#include "app/tests/fixtures/window/picture.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "app/tests/gui_test_support.h"
+#include "app/tests/fixtures/window/gui_test_support.h"
 #include "testsupport/x_input.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // and the controls around it keep their places.
 #include <gtest/gtest.h>
 
-#include "app/tests/picture.h"
+#include "app/tests/fixtures/window/picture.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/Unit1.h"
-#include "app/tests/gui_test_support.h"
-#include "app/tests/weston.h"
-#include "app/tests/weston_input.h"
+#include "app/tests/fixtures/compositors/weston.h"
+#include "app/tests/fixtures/compositors/weston_input.h"
+#include "app/tests/fixtures/window/gui_test_support.h"
 #include "orbit/orbit.h"
 #include "testsupport/x_display.h"
 

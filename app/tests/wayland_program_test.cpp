@@ -3,20 +3,19 @@
 // through XWayland a close request ends it with status 0.
 #include <gtest/gtest.h>
 
-#include "app/tests/picture.h"
+#include "app/tests/fixtures/window/picture.h"
 
 #include <QImage>
 
 #include <cmath>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/tests/program_under_test.h"
-#include "app/tests/sway.h"
-#include "app/tests/weston.h"
+#include "app/tests/fixtures/compositors/sway.h"
+#include "app/tests/fixtures/compositors/weston.h"
+#include "app/tests/fixtures/program/program_under_test.h"
 #include "testsupport/poll.h"
 #include "testsupport/stored_form.h"
 
@@ -113,19 +112,11 @@ TEST(WaylandProgram, UnderSwayTheProgramLivesThroughEverySizeOfItsWindow) {
                        << ": " << CentredAndRound(shown).message() << program.Stderr();
             }
         } else {
-            // The configure taken in and frames drawn after it: the frame timer wakes the
-            // program every few milliseconds.
-            const long woken = program.MainThreadWakeups();
-            Poll(20000,
-                 [&] { return !program.Running() || program.MainThreadWakeups() > woken + 30; });
+            // The configure taken in and frames drawn after it.
+            program.WaitForEventLoop(program.MainThreadWakeups());
         }
-        ASSERT_TRUE(program.Running()) << program.Stderr();
+        ASSERT_TRUE(program.RunsWithoutError());
     }
-    // No error of the program's, and no protocol error ("wp_viewport@31: error 3: ..."); what
-    // the driver says of the drivers it tried is neither.
-    EXPECT_TRUE(program.ErrorLines().empty()) << program.Stderr();
-    EXPECT_FALSE(std::regex_search(program.Stderr(), std::regex("@[0-9]+: error [0-9]+:")))
-        << program.Stderr();
 }
 
 TEST(WaylandProgram, AWaylandSessionWithoutAnXDisplayGetsANativeClientThatDraws) {

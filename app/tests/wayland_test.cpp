@@ -4,7 +4,7 @@
 // The picture is read and input given on the outer X screen that shows weston's output.
 #include <gtest/gtest.h>
 
-#include "app/tests/picture.h"
+#include "app/tests/fixtures/window/picture.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -18,9 +18,9 @@
 
 #include "app/Unit1.h"
 #include "app/platform/wayland_surface.h"
-#include "app/tests/gui_test_support.h"
-#include "app/tests/weston.h"
-#include "app/tests/weston_input.h"
+#include "app/tests/fixtures/compositors/weston.h"
+#include "app/tests/fixtures/compositors/weston_input.h"
+#include "app/tests/fixtures/window/gui_test_support.h"
 #include "orbit/orbit.h"
 #include "testsupport/x_input.h"
 

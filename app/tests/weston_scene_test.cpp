@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tests/weston_scene.h"
+#include "app/tests/fixtures/compositors/weston_scene.h"
 
 namespace {
 

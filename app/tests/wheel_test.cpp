@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "app/tests/fake_render.h"
-#include "app/tests/gui_test_support.h"
+#include "app/tests/fixtures/window/fake_render.h"
+#include "app/tests/fixtures/window/gui_test_support.h"
 
 namespace {
 

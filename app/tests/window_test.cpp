@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/tests/fake_render.h"
-#include "app/tests/gui_test_support.h"
+#include "app/tests/fixtures/window/fake_render.h"
+#include "app/tests/fixtures/window/gui_test_support.h"
 #include "orbit/orbit.h"
 #include "testsupport/stored_form.h"
 #include "testsupport/x_input.h"

@@ -4,7 +4,7 @@
 // The picture is read back from the X screen after each change.
 #include <gtest/gtest.h>
 
-#include "app/tests/picture.h"
+#include "app/tests/fixtures/window/picture.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tests/gui_test_support.h"
+#include "app/tests/fixtures/window/gui_test_support.h"
 #include "testsupport/x_display.h"
 #include "testsupport/x_input.h"
 

@@ -5,11 +5,9 @@
 #include <X11/keysym.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <thread>
 
-#include "testsupport/x_display.h"
+#include "testsupport/x_input.h"
 
 namespace storm {
 
@@ -27,13 +25,7 @@ KeySym SymOf(int key) {
 
 }  // namespace
 
-Sender::Sender() : display_(OpenTestDisplay()) {
-    int event, error, major, minor;
-    if (!display_ || !XTestQueryExtension(display_, &event, &error, &major, &minor)) {
-        std::fprintf(stderr, "XTEST is not available on this display\n");
-        std::abort();
-    }
-}
+Sender::Sender() : display_(OpenXTestDisplay()) {}
 
 Sender::~Sender() { XCloseDisplay(display_); }
 

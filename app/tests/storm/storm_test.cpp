@@ -59,7 +59,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <vector>
 
 #include "app/platform/heap.h"
-#include "app/tests/gui_test_support.h"
+#include "app/tests/fixtures/window/gui_test_support.h"
 #include "app/tests/storm/storm_events.h"
 #include "app/tests/storm/storm_sender.h"
 #include "orbit/number_format.h"

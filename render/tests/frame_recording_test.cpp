@@ -1,9 +1,9 @@
 // The frame code against recording stand-ins of the GL and GLU functions it calls, and of the
 // buffer swap. This binary links no libGL or libGLU: a GL call the frame code makes without a
 // stand-in here fails the link, so the tables below list every call it can make.
-#include "render/allocation_count.h"
 #include "render/frame.h"
 #include "render/surface.h"
+#include "render/tests/allocation_count.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

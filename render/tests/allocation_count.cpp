@@ -1,4 +1,4 @@
-#include "render/allocation_count.h"
+#include "render/tests/allocation_count.h"
 
 #include <cstdlib>
 #include <new>

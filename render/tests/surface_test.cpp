@@ -1,6 +1,6 @@
 // The set-up steps on real X windows: the chosen config, windows that cannot take it, a
 // display without EGL, and the steps that must be harmless without a surface.
-#include "render/test_panel_window.h"
+#include "render/tests/test_panel_window.h"
 
 #include <sys/wait.h>
 

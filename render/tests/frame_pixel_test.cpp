@@ -1,6 +1,6 @@
 // Real frames from Mesa's software renderer, checked against the scene's geometry and the
 // fixed-function lighting worked out here.
-#include "render/test_panel_window.h"
+#include "render/tests/test_panel_window.h"
 
 #include <algorithm>
 #include <cmath>
