@@ -116,7 +116,8 @@ TEST_P(KWinFractionalScale, ShowsTheViewDrawnAtTheOutputsDevicePixels) {
         // 985.5 device pixels at 1.5. kwin 6.3 and 5.27 showed the 986-pixel buffer one to one,
         // its first column cut off; kwin 6.7 stretches it over the 985.5 pixels, as the
         // viewporter lets it. No buffer covers half a pixel one to one: only an even width in
-        // logical pixels would, which the stored layout's 657 is not (docs/testing.md).
+        // logical pixels would, which the stored layout's 657 is not (docs/wayland.md, "What
+        // kwin shows at 1.25 and 1.5").
         if ((kwin.Major() > 6 || (kwin.Major() == 6 && kwin.Minor() >= 7)) && scale == 1.5)
             GTEST_SKIP() << "kwin 6.7 stretches the view's buffer by half a pixel";
         ProgramUnderTest program(ORBITVIEW_PATH, kwin.ClientEnvironment());

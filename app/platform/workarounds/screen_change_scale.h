@@ -6,8 +6,8 @@
 // client's private classes (Debian: qt6-wayland-private-dev).
 // Qt versions: 6.5 and later, the only ones it is built for (seen on 6.8; Qt 6.4 takes the new
 // screen's scale itself).
-// Shown by: WaylandMoveTest.TheViewIsRightOnEachOutputItIsMovedOnto (weston, two outputs of
-// different scales; Debian 13).
+// Shown by: Wayland.native.scale2.besideScale1 and Wayland.native.movedBetweenScales (weston,
+// two outputs of different scales; Debian 13).
 // Goes with a Qt that takes the new output's scale on a move itself, which that test shows with
 // this file's call taken out.
 #pragma once
