@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The build set-up of scripts/setup.sh against a scratch build folder: configure_and_build
+# The build set-up of scripts/lib/build.sh against a scratch build folder: configure_and_build
 # configures a folder again where the options asked for differ from those it was configured
 # with, and leaves it alone where they are the same.
 #
@@ -9,7 +9,7 @@
 # CMakePresets.json), in order, in one folder; after the second call the folder must have the
 # targets of bench/ or not, and that call's configure step must have run or not.
 set -euo pipefail
-source "$(dirname "$0")/../setup.sh"
+source "$(dirname "$0")/../lib/build.sh"
 scratch=${1:?usage: $0 SCRATCH_DIR}
 
 # A target that ORBITVIEW_BENCHMARK=ON alone brings.
