@@ -8,9 +8,9 @@
 #   check_shell.sh SCRATCH_DIR
 set -euo pipefail
 source "$(dirname "$0")/../lib/lint.sh"
+source "$(dirname "$0")/verdict.sh"
 scratch=${1:?usage: $0 SCRATCH_DIR}
 
-failures=0
 # name | the file's path in the tree | its text (printf %b) | status wanted | words of its output
 cases=(
     "a warning in a .sh file|scripts/lib/tool.sh|#!/bin/sh\\necho \"\$never_set\"\\n|1|SC2154"
@@ -33,12 +33,11 @@ for row in "${cases[@]}"; do
     printf "$text" >"$ROOT/$path"
     status=0
     out=$(check_shell 2>&1) || status=$?
+    reason=""
     if [ "$status" -ne "$want" ] || ! grep -qF -- "$words" <<<"$out"; then
-        echo "FAILED: $name: status $status (wanted $want), said: $out" >&2
-        failures=$((failures + 1))
-    else
-        echo "passed: $name"
+        reason="status $status (wanted $want), said: $out"
     fi
+    verdict "$name" "$reason"
 done
 rm -rf "$scratch"
 [ "$failures" -eq 0 ]
