@@ -1,7 +1,7 @@
 # Prints the cache variables that a configure preset of CMakePresets.json sets, its inherited
 # ones included, one "NAME=VALUE" a line on standard error, with the macros the tree's presets
 # use expanded (${sourceDir}, ${sourceParentDir}, ${fileDir}, ${presetName}, ${dollar},
-# $env{NAME}); the preset's toolchainFile as CMAKE_TOOLCHAIN_FILE. scripts/setup.sh compares
+# $env{NAME}); the preset's toolchainFile as CMAKE_TOOLCHAIN_FILE. scripts/lib/build.sh compares
 # them with a build folder's cache to tell whether the folder needs configuring again.
 #
 #   cmake -DSOURCE_DIR=TREE -DPRESET=NAME -P cmake/PresetOptions.cmake

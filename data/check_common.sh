@@ -1,5 +1,7 @@
 # Shared by the install and package checks: failures counted with their reasons, and the tools
 # a check needs. Sourced, not run.
+# shellcheck shell=bash
+# shellcheck disable=SC2034 # missing is read by the checks that source it
 
 failures=0
 fail() {

@@ -4,8 +4,9 @@
 #
 #   ./scripts/cross-arm64.sh [CTEST_ARGS...]     (default CTEST_ARGS: -L unit)
 #
-# Installs what it needs with apt-get: the cross compiler, qemu-user, googletest (the sources
-# of GoogleTest, built here with the cross compiler). In build-arm64/ (ARM64_BUILD_DIR):
+# Installs what it needs with apt-get, the role cross of scripts/packages.txt: the cross
+# compiler, qemu-user, googletest (the sources of GoogleTest, built here with the cross
+# compiler) and file. In build-arm64/ (ARM64_BUILD_DIR):
 #   gtest/    GoogleTest for ARM64
 #   sysroot/  Debian's arm64 packages for Qt, GL, EGL, GLU and X11, downloaded with a private
 #             apt state and unpacked with dpkg -x: nothing is installed for arm64, the machine's
@@ -19,14 +20,16 @@
 #             (BUILD_DIR) on the display (a virtual X screen of its own where there is none)
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-source "$ROOT/scripts/setup.sh"
+source "$ROOT/scripts/lib/packages.sh"
+source "$ROOT/scripts/lib/build.sh"
+source "$ROOT/scripts/lib/display.sh"
 OUT=${ARM64_BUILD_DIR:-$ROOT/build-arm64}
 full=${ARM64_FULL:-1}
 # GoogleTest is built with the toolchain of the preset cross-arm64.
 toolchain=$ROOT/cmake/aarch64-linux-gnu.cmake
 [ $# -eq 0 ] && set -- -L unit
 
-install_packages g++-aarch64-linux-gnu qemu-user googletest
+install_cross_packages g++-aarch64-linux-gnu
 
 echo "== GoogleTest for ARM64"
 if [ ! -f "$OUT/gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
@@ -87,6 +90,9 @@ if [ -f "$sysroot/.complete" ]; then
 fi
 
 echo "== orbit/ and render/ for ARM64"
+# The preset cross-arm64 has all but two of the options, which depend on this run:
+# ORBITVIEW_CROSS_ROOTS (ARM64_BUILD_DIR moves the folders, and without the sysroot there are
+# none of its) and ORBITVIEW_RENDER (render/ needs the sysroot).
 configure "$OUT/core" --preset cross-arm64 -DORBITVIEW_CROSS_ROOTS="$roots" \
     -DORBITVIEW_RENDER=$render >/dev/null
 nice cmake --build "$OUT/core" --parallel "$(nproc)"
@@ -98,6 +104,8 @@ echo "== The tests under qemu-aarch64: ctest $*"
 if [ "$full" = 1 ] && [ -f "$sysroot/.complete" ]; then
     echo "== The whole program for ARM64"
     # Qt's build tools (moc, uic, rcc) are the machine's own; the libraries are the sysroot's.
+    # ORBITVIEW_CROSS_ROOTS as above: the preset's folders are in build-arm64/, which
+    # ARM64_BUILD_DIR moves.
     configure "$OUT/full" --preset cross-arm64-program -DORBITVIEW_CROSS_ROOTS="$roots" >/dev/null
     nice cmake --build "$OUT/full" --parallel "$(nproc)" --target orbitview
     file "$OUT/full/app/orbitview" | sed "s|$OUT/||"
@@ -115,7 +123,7 @@ LAUNCHER
     chmod +x "$OUT/full/orbitview-under-qemu"
 
     echo "== The ARM64 program under qemu against the x86-64 one, on the X display"
-    configure_and_build "$BUILD_DIR" --preset default --target cross_program_test
+    configure_and_build "$BUILD_DIR" --preset test --target cross_program_test
     ensure_display
     (cd "$OUT/full" && ORBITVIEW_OTHER_PROGRAM="$OUT/full/orbitview-under-qemu" \
         "$BUILD_DIR/app/tests/cross_program_test")

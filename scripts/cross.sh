@@ -6,14 +6,16 @@
 #   ./scripts/cross.sh [ARCH...] [-- CTEST_ARGS...]
 #
 # ARCH: arm64 armhf i386 ppc64el riscv64 s390x (default: all of them). CTEST_ARGS default to
-# -L unit. Installs what it needs with apt-get: the cross compilers, qemu-user and googletest
-# (GoogleTest's sources, built here with each cross compiler). In build-cross/ARCH/
+# -L unit. Installs what it needs with apt-get, the role cross of scripts/packages.txt: the cross
+# compilers asked for, qemu-user, googletest (GoogleTest's sources, built here with each cross
+# compiler) and file. In build-cross/ARCH/
 # (CROSS_BUILD_DIR for build-cross): gtest/ the target's GoogleTest, core/ orbit/ and its tests
 # (the configure preset cross-ARCH of CMakePresets.json: the tree without the window).
 # Prints the seconds each architecture took. scripts/cross-arm64.sh builds more for ARM64:
 # render/ and the whole program, against a sysroot of Debian's arm64 packages.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/packages.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/build.sh"
 OUT=${CROSS_BUILD_DIR:-$ROOT/build-cross}
 
 all=(arm64 armhf i386 ppc64el riscv64 s390x)
@@ -48,7 +50,7 @@ compilers=()
 for arch in "${arches[@]}"; do
     compilers+=("g++-$(triple "$arch")")
 done
-install_packages qemu-user googletest "${compilers[@]}"
+install_cross_packages "${compilers[@]}"
 
 summary=()
 failed=()
@@ -66,7 +68,10 @@ for arch in "${arches[@]}"; do
         cmake --install "$dir/gtest/build" >/dev/null
     fi
     echo "== $arch: orbit/ and its tests"
-    # orbit/ alone for arm64 too: its render/ needs the sysroot of scripts/cross-arm64.sh.
+    # The preset cross-ARCH has all but two of the options. ORBITVIEW_CROSS_ROOTS: the
+    # preset's GoogleTest is in build-cross/ARCH/ (build-arm64/ for arm64), and CROSS_BUILD_DIR
+    # moves it. ORBITVIEW_RENDER=OFF: orbit/ alone for arm64 too, whose preset has render/,
+    # which needs the sysroot of scripts/cross-arm64.sh (the other presets have it OFF already).
     configure "$dir/core" --preset "cross-$arch" -DORBITVIEW_CROSS_ROOTS="$dir/gtest/install" \
         -DORBITVIEW_RENDER=OFF >/dev/null
     nice cmake --build "$dir/core" --parallel "$(nproc)"

@@ -19,9 +19,10 @@
 # The root has its own processes (a PID namespace: nothing started inside outlives the run), its
 # own mounts and /tmp, and the host's network, for apt. It shares the host's abstract socket
 # namespace, where X servers listen too: no display of the host's is passed in, and the X servers
-# started inside take display numbers that nothing on the host uses (scripts/setup.sh).
+# started inside take display numbers that nothing on the host uses (scripts/lib/display.sh).
 set -euo pipefail
-source "$(dirname "$0")/setup.sh"
+source "$(dirname "$0")/lib/packages.sh"
+source "$(dirname "$0")/lib/clean-root.sh"
 
 name=${1:-}
 [ $# -gt 0 ] && shift
@@ -109,9 +110,7 @@ remove_run_root() {
     fi
 }
 at_exit remove_run_root
-cp -a "$bare/." "$run_root/"
-# The host's name service and host name, which sudo looks up.
-cp /etc/resolv.conf /etc/hosts "$run_root/etc/"
+copy_bare_root "$bare" "$run_root"
 
 clone=/home/builder/orbitview
 git clone --quiet --no-local "$ROOT" "$run_root$clone"
@@ -136,20 +135,12 @@ chroot "$run_root" chown -R builder:builder "$clone" /home/builder/as-a-new-user
 echo "== Debian $release ($codename): ./scripts/test $* and ./scripts/run in a fresh clone, as a user with sudo"
 start=$SECONDS
 status=0
-# The mounts are made inside a mount namespace of the run's own and end with it.
-unshare --mount --pid --fork --kill-child --propagation private -- bash -euo pipefail -c '
-    root=$1 archives=$2 clone=$3
-    shift 3
-    mount -t proc proc "$root/proc"
-    mount --rbind /sys "$root/sys"
-    mount --rbind /dev "$root/dev"
-    mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
-    mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
-    mount -t tmpfs -o mode=0755 tmpfs "$root/run"
-    mount --bind "$archives" "$root/var/cache/apt/archives"
-    exec chroot "$root" runuser -u builder -- env -i HOME=/home/builder USER=builder \
-        LOGNAME=builder SHELL=/bin/bash PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
-        ${CI:+CI=$CI} bash /home/builder/as-a-new-user "$@"
-' root "$run_root" "$archives" "$clone" "$@" || status=$?
+# The mounts are made inside a mount namespace of the run's own and end with it; a session's
+# /sys, /dev/shm and /run, for the compositors and the program.
+in_root_copy --system --pid "$run_root" "$archives" '
+    as_builder HOME=/home/builder USER=builder LOGNAME=builder SHELL=/bin/bash \
+        PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 ${CI:+CI=$CI} \
+        bash /home/builder/as-a-new-user "$@"
+' "$@" || status=$?
 echo "== Debian $release: ended with status $status after $((SECONDS - start)) s"
 exit "$status"

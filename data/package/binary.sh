@@ -25,7 +25,7 @@ for feature in "Position Independent Executable" "Stack protected" "Fortify Sour
 done
 sections=$(readelf --section-headers --wide "$binary" 2>/dev/null)
 for section in .symtab .debug_info .comment .note; do
-    grep -qE "\] \\$section[[:space:]]" <<<"$sections" &&
+    grep -qE "\] \\${section}[[:space:]]" <<<"$sections" &&
         fail "the packaged binary still has the section $section (it is not stripped)"
 done
 build_id=$(readelf --notes "$binary" 2>/dev/null | sed -n 's/^ *Build ID: *\([0-9a-f]*\)$/\1/p')

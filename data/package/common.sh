@@ -1,6 +1,8 @@
 # Shared by the checks of the Debian packages that ./scripts/package made (data/package/*.sh,
 # the tests debian_package_*): where the packages are, a scratch folder, the failures counted.
 # Sourced after "source_dir=... version=... arch=...", not run.
+# shellcheck shell=bash
+# shellcheck disable=SC2034,SC2154 # the variables come from the check that sources it, and are its
 #
 # The packages are those of the test debian_package_build (or debian_package_arm64_build) in
 # build-package/ (build-package/arm64/ for arm64; PACKAGE_DIR overrides build-package/).

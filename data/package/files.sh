@@ -12,16 +12,16 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 need_package "$deb"
 
 expected_files=(
-    ./usr/bin/$name
-    ./usr/share/applications/$app_id.desktop
-    ./usr/share/doc/$name/changelog.gz
-    ./usr/share/doc/$name/copyright
-    ./usr/share/icons/hicolor/scalable/apps/$app_id.svg
-    ./usr/share/man/man1/$name.1.gz
-    ./usr/share/metainfo/$app_id.metainfo.xml
+    "./usr/bin/$name"
+    "./usr/share/applications/$app_id.desktop"
+    "./usr/share/doc/$name/changelog.gz"
+    "./usr/share/doc/$name/copyright"
+    "./usr/share/icons/hicolor/scalable/apps/$app_id.svg"
+    "./usr/share/man/man1/$name.1.gz"
+    "./usr/share/metainfo/$app_id.metainfo.xml"
 )
 for size in $icon_sizes; do
-    expected_files+=(./usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png)
+    expected_files+=("./usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
 done
 files_in_package=$(dpkg-deb --contents "$deb" | awk '$6 !~ /\/$/ {print $6}' | sort)
 if ! diff_out=$(diff <(printf '%s\n' "${expected_files[@]}" | sort) - <<<"$files_in_package"); then

@@ -2,8 +2,11 @@
 # scripts/debian-root.sh for this machine's release, made as the check begins and removed as it
 # ends, so that the machine's own dpkg and apt (and their lock) are never used. Sourced after
 # common.sh, not run.
+# shellcheck shell=bash
+# shellcheck disable=SC2154 # source_dir and work: common.sh and the check that sources it
 
-source "$source_dir/scripts/setup.sh"
+source "$source_dir/scripts/lib/release.sh"
+source "$source_dir/scripts/lib/clean-root.sh"
 release=$(debian_release)
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
@@ -30,40 +33,25 @@ cleanups+=('"${sudo[@]}" rm -rf --one-file-system "$root"')
 # with it and reach no other. Where / is no mount point of its own (a chroot, as the tests of
 # ./scripts/test --debian 13 run in), unshare cannot make it private: there the mounts around
 # must be private already, which findmnt shows, and are kept as they are.
-unshare_args=(--mount --propagation private)
+propagation=private
 if ! "${sudo[@]}" unshare --mount --propagation private true 2>/dev/null; then
     propagation=$(findmnt --noheadings --output PROPAGATION --target "$work" 2>/dev/null)
     if [ "$propagation" != private ]; then
         echo "FAIL: no private mount namespace can be made here, and the mount of $work is '$propagation'" >&2
         exit 1
     fi
-    unshare_args=(--mount --propagation unchanged)
+    propagation=unchanged
 fi
 
 # in_clean_root SCRIPT [ARGS...]: runs the bash SCRIPT as root in a mount namespace of its own,
 # where $root is the fresh copy, with /proc, /dev, a /tmp of its own, the host's name service,
 # and at /var/cache/apt/archives the packages downloaded before
 # (~/.cache/orbitview/debian-N-$apt_cache-apt, one root at a time). SCRIPT sees $root and its
-# ARGS as "$@", and DISPLAY.
+# ARGS as "$@", DISPLAY, and in_root (in_root_copy of scripts/lib/clean-root.sh).
 in_clean_root() {
-    local script=$1
+    local script=$1 archives=$cache/debian-$release-$apt_cache-apt
     shift
-    "${sudo[@]}" mkdir -p "$cache/debian-$release-$apt_cache-apt/partial"
-    "${sudo[@]}" env DISPLAY="${DISPLAY:-}" flock "$cache/debian-$release-$apt_cache.lock" \
-        unshare "${unshare_args[@]}" -- bash -euo pipefail -c '
-            bare=$1 root=$2 archives=$3 script=$4
-            shift 4
-            mkdir -p "$root"
-            cp -a "$bare/." "$root/"
-            cp /etc/resolv.conf /etc/hosts "$root/etc/"
-            mount -t proc proc "$root/proc"
-            mount --rbind /dev "$root/dev"
-            mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
-            mount --bind "$archives" "$root/var/cache/apt/archives"
-            in_root() {
-                chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-                    DEBIAN_FRONTEND=noninteractive "$@"
-            }
-            eval "$script"
-        ' clean-root "$bare" "$root" "$cache/debian-$release-$apt_cache-apt" "$script" "$@"
+    "${sudo[@]}" mkdir -p "$archives/partial"
+    in_root_copy --sudo --env DISPLAY="${DISPLAY:-}" --lock "$cache/debian-$release-$apt_cache.lock" \
+        --copy-of "$bare" --propagation "$propagation" "$root" "$archives" "$script" "$@"
 }

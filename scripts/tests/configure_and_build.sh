@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The build set-up of scripts/setup.sh against a scratch build folder: configure_and_build
+# The build set-up of scripts/lib/build.sh against a scratch build folder: configure_and_build
 # configures a folder again where the options asked for differ from those it was configured
 # with, and leaves it alone where they are the same.
 #
@@ -9,7 +9,8 @@
 # CMakePresets.json), in order, in one folder; after the second call the folder must have the
 # targets of bench/ or not, and that call's configure step must have run or not.
 set -euo pipefail
-source "$(dirname "$0")/../setup.sh"
+source "$(dirname "$0")/../lib/build.sh"
+source "$(dirname "$0")/verdict.sh"
 scratch=${1:?usage: $0 SCRATCH_DIR}
 
 # A target that ORBITVIEW_BENCHMARK=ON alone brings.
@@ -24,7 +25,6 @@ has_bench_target() {
     grep -q "^$bench_target:" <<<"$targets"
 }
 
-failures=0
 # name | options of the first call | options of the second call | bench target after | configured again
 cases=(
     "benchmark asked for after a plain build|-|-DORBITVIEW_BENCHMARK=ON|yes|yes"
@@ -48,13 +48,12 @@ for row in "${cases[@]}"; do
     has_bench_target "$dir" && got_bench=yes
     got_configure=no
     grep -q '^-- Configuring done' <<<"$log" && got_configure=yes
+    reason=""
     if [ "$got_bench" != "$want_bench" ] || [ "$got_configure" != "$want_configure" ]; then
-        echo "FAILED: $name: $bench_target there: $got_bench (wanted $want_bench)," \
-            "configured again: $got_configure (wanted $want_configure)" >&2
-        failures=$((failures + 1))
-    else
-        echo "passed: $name"
+        reason="$bench_target there: $got_bench (wanted $want_bench), configured again:"
+        reason+=" $got_configure (wanted $want_configure)"
     fi
+    verdict "$name" "$reason"
 done
 rm -rf "$scratch"
 [ "$failures" -eq 0 ]

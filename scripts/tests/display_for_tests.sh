@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The display that ./scripts/test gives the display tests (display_for_tests of scripts/setup.sh),
+# The display that ./scripts/test gives the display tests (display_for_tests of scripts/lib/display.sh),
 # run from a session whose display is a small X screen: an Xvfb of 1024x768 of this test's own
 # stands for a user's desktop, its server logging every client that connects (-audit).
 #
@@ -15,7 +15,7 @@
 #
 #   display_for_tests.sh WAYLAND_TEST X11_SCALE_TEST    (the two test programs)
 set -euo pipefail
-source "$(dirname "$0")/../setup.sh"
+source "$(dirname "$0")/../lib/display.sh"
 wayland_test=${1:?usage: $0 WAYLAND_TEST X11_SCALE_TEST}
 x11_scale_test=${2:?usage: $0 WAYLAND_TEST X11_SCALE_TEST}
 
@@ -52,7 +52,7 @@ as_the_test_command() {
     [ -z "$1" ] || environment=("DISPLAY=$1")
     env "${environment[@]}" bash -c \
         'source "$1"; display_for_tests ${2:+"$2"} || exit; shift 2; "$@"' \
-        bash "$ROOT/scripts/setup.sh" "$2" "${@:3}" >"$work/out" 2>&1
+        bash "$ROOT/scripts/lib/display.sh" "$2" "${@:3}" >"$work/out" 2>&1
 }
 
 screen desktop 1024x768

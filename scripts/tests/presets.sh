@@ -8,7 +8,7 @@
 #
 #   presets.sh SCRATCH_DIR
 set -euo pipefail
-source "$(dirname "$0")/../setup.sh"
+source "$(dirname "$0")/../lib/base.sh"
 scratch=${1:?usage: $0 SCRATCH_DIR}
 rm -rf "$scratch"
 mkdir -p "$scratch/src"
@@ -20,6 +20,19 @@ mapfile -t presets < <(cd "$scratch/src" && cmake --list-presets=configure |
     sed -n 's/^ *"\([^"]*\)".*/\1/p')
 if [ ${#presets[@]} -eq 0 ]; then
     echo "FAILED: cmake --list-presets lists no configure preset" >&2
+    exit 1
+fi
+
+# Every configure preset that a script of scripts/ configures with ("--preset NAME" outside its
+# comments; one made of a variable, such as cross-$arch, left out) is one of them.
+unknown=()
+while IFS= read -r name; do
+    [[ " ${presets[*]} " == *" $name "* ]] || unknown+=("$name")
+done < <(grep -rh -- '--preset' "$ROOT/scripts" | grep -v '^[[:space:]]*#' |
+    grep -oE -- '--preset[ =]"?[A-Za-z0-9_$-]+' | sed -E 's/^--preset[ =]"?//' | grep -vF '$' |
+    sort -u)
+if [ ${#unknown[@]} -gt 0 ]; then
+    echo "FAILED: the scripts configure with presets that CMakePresets.json lacks: ${unknown[*]}" >&2
     exit 1
 fi
 
@@ -42,13 +55,13 @@ for preset in "${presets[@]}"; do
             continue
         fi
         roots=$(preset_option "$preset" ORBITVIEW_CROSS_ROOTS)
-        missing=
+        absent=""
         IFS=';' read -r -a dirs <<<"$roots"
         for dir in "${dirs[@]}"; do
-            [ -d "$dir" ] || missing=$dir
+            [ -d "$dir" ] || absent=$dir
         done
-        if [ -n "$missing" ]; then
-            skipped+=("$preset (no ${missing#"$ROOT"/}: scripts/cross.sh or scripts/cross-arm64.sh makes it)")
+        if [ -n "$absent" ]; then
+            skipped+=("$preset (no ${absent#"$ROOT"/}: scripts/cross.sh or scripts/cross-arm64.sh makes it)")
             continue
         fi
         extra=("-DORBITVIEW_CROSS_ROOTS=$roots")
