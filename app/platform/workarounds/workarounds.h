@@ -5,6 +5,7 @@
 // the calls below with the work-rounds of their Qt. Only the view's Wayland surface calls them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 class QObject;
@@ -21,7 +22,7 @@ void StopWorkingRoundTheViewsScale(QWidget* view);
 
 // Who shows the view's surface through a viewport at a fractional scale: nobody (the surface is
 // drawn at a whole scale), Qt itself, or the work-round of a Qt that does not.
-enum class ViewViewport { None, Qt, Own };
+enum class ViewViewport : std::uint8_t { None, Qt, Own };
 ViewViewport ViewportOf(QWidget* view);
 // For ViewViewport::Own: the viewport's destination set to width x height pixels of the surface
 // for the next commit; the compositor's preferred scale, 0 until it has said.
